@@ -1,7 +1,5 @@
 #include "arguments.h"
 
-#include "texts.h"
-
 namespace lorvex {
 
 // The rule by which the runtime's start-up of a GUI program removes the
@@ -17,7 +15,7 @@ namespace lorvex {
 //    nor ends the token.
 // 2. After the token, every byte from 0x01 to 0x20 is skipped.
 // 3. The rest up to the terminator is the argument text, unchanged.
-std::string argumentTextFromCommandLine(const char* commandLine,
+const char* argumentTextFromCommandLine(const char* commandLine,
                                         IsLeadByte isLeadByte) {
   const auto* p = reinterpret_cast<const unsigned char*>(commandLine);
   bool quoted = false;
@@ -37,25 +35,18 @@ std::string argumentTextFromCommandLine(const char* commandLine,
 // file, any other option is dropped unseen, and a "-" at the very end ends the
 // scan. Blanks (0x20 only) are skipped. Any other character starts the file
 // name, which runs to the end of the text, blanks, quotes and "-c" included.
-ArgumentScan scanArguments(const std::string& argumentText) {
+ArgumentScan scanArguments(const char* argumentText) {
   ArgumentScan scan;
-  std::size_t i = 0;
-  while (i < argumentText.size()) {
-    const char c = argumentText[i];
-    if (c == '-') {
-      if (i + 1 == argumentText.size()) break;
-      const char option = argumentText[i + 1];
-      i += 2;
-      if (option == 'c') {
-        scan.alternateFileRequested = true;
-        scan.traceLines.emplace_back(kTraceLoadAnotherPropertyFile);
-      }
-    } else if (c == ' ') {
-      ++i;
+  const char* p = argumentText;
+  while (*p != '\0') {
+    if (*p == '-') {
+      if (p[1] == '\0') break;
+      if (p[1] == 'c') ++scan.alternateFileRequests;
+      p += 2;
+    } else if (*p == ' ') {
+      ++p;
     } else {
-      scan.alternateFileName = argumentText.substr(i);
-      scan.traceLines.emplace_back(kTraceExtractProperty);
-      scan.traceLines.push_back(scan.alternateFileName);
+      scan.alternateFileName = p;
       break;
     }
   }

@@ -2,8 +2,7 @@
 #ifndef LORVEX_ARGUMENTS_H
 #define LORVEX_ARGUMENTS_H
 
-#include <string>
-#include <vector>
+#include <cstddef>
 
 namespace lorvex {
 
@@ -13,19 +12,21 @@ using IsLeadByte = bool (*)(unsigned char byte);
 
 // The argument text of a process command line: the command line without its
 // first token (the program's name) and the control characters and blanks that
-// follow it. The result is never cut.
-std::string argumentTextFromCommandLine(const char* commandLine,
+// follow it. The result points into the command line and is never cut.
+const char* argumentTextFromCommandLine(const char* commandLine,
                                         IsLeadByte isLeadByte);
 
-// What the argument text asks for, and the trace lines its scan writes.
+// What the argument text asks for. Its scan traces "load another property
+// file" once for each "-c", then, when a name was found, "extract property"
+// and the name.
 struct ArgumentScan {
-  bool alternateFileRequested = false;
-  std::string alternateFileName;
-  std::vector<std::string> traceLines;
+  std::size_t alternateFileRequests = 0;  // the number of "-c"
+  const char* alternateFileName = nullptr;  // into the text; null: no name
+  bool alternateFileRequested() const { return alternateFileRequests > 0; }
 };
 
 // Scans the argument text for the option "-c" and a property file name.
-ArgumentScan scanArguments(const std::string& argumentText);
+ArgumentScan scanArguments(const char* argumentText);
 
 }  // namespace lorvex
 

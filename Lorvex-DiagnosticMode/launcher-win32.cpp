@@ -3,39 +3,46 @@
 // share. Each step is a few system calls around the pure rules. A failure
 // shows a message box and the run goes on, except for a property file that
 // can't be opened.
+//
+// The launcher has no exception runtime: memory that can't be had is a value
+// (a failed Text), and a step that meets it answers false. The run then ends
+// as a Java runtime that can't be started does: the message "Kann die
+// Applikation nicht starten!" and exit code 0.
 #include "launcher.h"
 
 #include <windows.h>
 
 #include <direct.h>
 
-#include <cstdio>
-#include <vector>
-
 #include "arguments.h"
 #include "paths.h"
 #include "property_words.h"
+#include "text.h"
 #include "texts.h"
 
 namespace lorvex {
 
 namespace {
 
-struct PropertyFile {
-  bool loaded = false;
-  std::string argumentText;
+enum class PropertyFile { kLoaded, kMissing, kOutOfMemory };
+
+// The working directory as the runtime's getcwd gives it, "" when it can't.
+struct WorkingDirectory {
+  char path[MAX_PATH];
 };
 
-void ensureWorkDirectories();
-void openTraceLog();
-void traceLine(const std::string& text);
-PropertyFile loadPropertyFile(const ArgumentScan& arguments);
-bool runDiagnostic(const std::string& commandLine);
+bool ensureWorkDirectories();
+bool openTraceLog();
+void traceLine(const char* text);
+void traceLine(const Text& text);
+PropertyFile loadPropertyFile(const ArgumentScan& arguments, PropertyWords& words);
+bool runDiagnostic(const Text& commandLine);
 void closeTraceLog();
+int endCannotStart();
 
-std::string readWorkingDirectory();
-std::string workDirectory();
-void showMessage(const std::string& text, const char* title, UINT icon);
+WorkingDirectory readWorkingDirectory();
+bool workFilePath(Text& path, const char* name);
+void showMessage(const char* text, const char* title, UINT icon);
 void writeBytes(HANDLE file, const char* bytes, std::size_t count);
 bool isUsable(HANDLE handle);
 
@@ -44,22 +51,39 @@ bool isUsable(HANDLE handle);
 // process-wide variable.
 HANDLE traceLog = nullptr;
 
+// The property file is read in pieces of this size.
+const DWORD kReadChunk = 64 * 1024;
+
 }  // namespace
 
-int runLauncher(const std::string& argumentText) {
+int runLauncher(const char* argumentText) {
   // Silent: the trace log can only be created once its directory exists.
-  ensureWorkDirectories();
-  openTraceLog();
+  if (!ensureWorkDirectories() || !openTraceLog()) return endCannotStart();
   traceLine(kTraceStarting);
   traceLine(kTraceCheckForParams);
   const ArgumentScan arguments = scanArguments(argumentText);
-  for (const std::string& line : arguments.traceLines) traceLine(line);
+  for (std::size_t i = 0; i < arguments.alternateFileRequests; ++i) {
+    traceLine(kTraceLoadAnotherPropertyFile);
+  }
+  if (arguments.alternateFileName != nullptr) {
+    traceLine(kTraceExtractProperty);
+    traceLine(arguments.alternateFileName);
+  }
   traceLine(kTraceTryToLoadProperties);
-  const PropertyFile properties = loadPropertyFile(arguments);
-  // The trace log is left for the end of the process to close.
-  if (!properties.loaded) return -1;
-  const std::string commandLine =
-      javaCommandLine(readWorkingDirectory(), properties.argumentText);
+  PropertyWords words;
+  switch (loadPropertyFile(arguments, words)) {
+    case PropertyFile::kLoaded:
+      break;
+    case PropertyFile::kMissing:
+      // The trace log is left for the end of the process to close.
+      return -1;
+    case PropertyFile::kOutOfMemory:
+      return endCannotStart();
+  }
+  Text commandLine;
+  if (!javaCommandLine(commandLine, readWorkingDirectory().path, words.argumentText)) {
+    return endCannotStart();
+  }
   if (!runDiagnostic(commandLine)) {
     showMessage(kMessageCannotStart, kTitleError, MB_ICONERROR);
   }
@@ -69,8 +93,8 @@ int runLauncher(const std::string& argumentText) {
 
 namespace {
 
-bool isDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+bool isDirectory(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
@@ -79,93 +103,125 @@ bool isDirectory(const std::string& path) {
   return false;
 }
 
-void ensureDirectory(const std::string& path) {
+// False only when memory for the message failed.
+bool ensureDirectory(const char* path) {
   if (isDirectory(path)) {
     traceLine(kTraceDirExists);
     traceLine(path);
-    return;
+    return true;
   }
-  if (!CreateDirectoryA(path.c_str(), nullptr)) {
-    showMessage(directoryNotCreatedMessage(path), kTitleError, MB_ICONERROR);
-  }
+  if (CreateDirectoryA(path, nullptr)) return true;
+  Text message;
+  if (!directoryNotCreatedMessage(message, path)) return false;
+  showMessage(message.c_str(), kTitleError, MB_ICONERROR);
+  return true;
 }
 
 // The inner directory is tried whatever became of the outer one.
-void ensureWorkDirectories() {
-  const std::string outer = joinPath(readWorkingDirectory(), kPortableDirectory);
-  ensureDirectory(outer);
-  ensureDirectory(joinPath(outer, kInnerDirectory));
+bool ensureWorkDirectories() {
+  Text outer;
+  Text inner;
+  if (!joinPath(outer, readWorkingDirectory().path, kPortableDirectory) ||
+      !inner.append(outer) || !appendPathPart(inner, kInnerDirectory)) {
+    return false;
+  }
+  return ensureDirectory(outer.c_str()) && ensureDirectory(inner.c_str());
 }
 
 // Created anew by every run. Write sharing only: another program may write
 // the file while the launcher runs, but not read it.
-void openTraceLog() {
-  const std::string path = joinPath(workDirectory(), kTraceLogName);
+bool openTraceLog() {
+  Text path;
+  if (!workFilePath(path, kTraceLogName)) return false;
   traceLog = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return true;
 }
 
 // Unbuffered, text and line end as two writes: every line traced before an
 // abnormal end is in the file.
-void traceLine(const std::string& text) {
+void traceBytes(const char* text, std::size_t length) {
   if (!isUsable(traceLog)) return;
-  writeBytes(traceLog, text.data(), text.size());
+  writeBytes(traceLog, text, length);
   writeBytes(traceLog, kLineEnd, sizeof kLineEnd - 1);
 }
 
-// The whole file as stored; a read error ends it like the end of the file.
-// The runtime's default sharing lets other programs read and write it
-// meanwhile.
-bool readFileBytes(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[4096];
-  std::size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.append(chunk, count);
+void traceLine(const char* text) {
+  std::size_t length = 0;
+  while (text[length] != '\0') ++length;
+  traceBytes(text, length);
+}
+
+void traceLine(const Text& text) { traceBytes(text.data(), text.size()); }
+
+// Only a disk file is read. A name such as COM1, NUL or a pipe's opens a
+// device, which could block the launcher for good: it is closed unread and
+// counts as a file that can't be opened. Other programs may read and write
+// the file meanwhile.
+HANDLE openPropertyFile(const char* path) {
+  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
   }
-  std::fclose(file);
-  return true;
+  return file;
+}
+
+// Reads piece by piece until the words have all they want: memory stays
+// bounded however large the file is. A read error ends the file like its end.
+void readPropertyWords(HANDLE file, PropertyWords& words) {
+  static char chunk[kReadChunk];
+  startPropertyWords(words, kMaxCommandLine);
+  DWORD count = 0;
+  while (ReadFile(file, chunk, kReadChunk, &count, nullptr) && count > 0) {
+    if (!readPropertyBytes(words, chunk, count)) break;
+  }
+  finishPropertyWords(words);
 }
 
 // The name is joined to the working directory even when it is a full path,
 // and when it is empty, which gives a path ending in a backslash: no file.
-PropertyFile loadPropertyFile(const ArgumentScan& arguments) {
-  const std::string name = arguments.alternateFileRequested
-                               ? arguments.alternateFileName
-                               : std::string(kDefaultPropertyFile);
+PropertyFile loadPropertyFile(const ArgumentScan& arguments, PropertyWords& words) {
+  const char* name = kDefaultPropertyFile;
+  if (arguments.alternateFileRequested()) {
+    name = arguments.alternateFileName != nullptr ? arguments.alternateFileName : "";
+  }
   traceLine(kTraceLoadPropertyFile);
   traceLine(name);
-  PropertyFile properties;
-  std::string bytes;
-  properties.loaded = readFileBytes(joinPath(readWorkingDirectory(), name), bytes);
-  if (!properties.loaded) {
-    const std::string message = missingFileMessage(name);
+  Text path;
+  if (!joinPath(path, readWorkingDirectory().path, name)) return PropertyFile::kOutOfMemory;
+  const HANDLE file = openPropertyFile(path.c_str());
+  if (file == INVALID_HANDLE_VALUE) {
+    Text message;
+    if (!missingFileMessage(message, name)) return PropertyFile::kOutOfMemory;
     traceLine(message);
-    showMessage(message, kTitleError, MB_ICONERROR);
-    return properties;
+    showMessage(message.c_str(), kTitleError, MB_ICONERROR);
+    return PropertyFile::kMissing;
   }
-  properties.argumentText = propertyWords(textModeContent(bytes));
-  return properties;
+  readPropertyWords(file, words);
+  CloseHandle(file);
+  return words.argumentText.failed() ? PropertyFile::kOutOfMemory : PropertyFile::kLoaded;
 }
 
 // Without the date, so that the trace shows the name every day's log shares.
-std::string diagnosticLogPath() {
-  return joinPath(workDirectory(), kDiagnosticLogPrefix);
+bool diagnosticLogPath(Text& path) {
+  return workFilePath(path, kDiagnosticLogPrefix);
 }
 
 // One log per UTC day.
-void appendLogDate(std::string& path) {
+bool appendLogDate(Text& path) {
   SYSTEMTIME now;
   GetSystemTime(&now);
-  path += logDateSuffix(now.wYear, now.wMonth, now.wDay);
+  return appendLogDateSuffix(path, now.wYear, now.wMonth, now.wDay);
 }
 
 // Append-only access (no GENERIC_WRITE or FILE_WRITE_DATA, either of which
 // would cancel it) makes the system put every write, the launcher's and the
 // inheriting Java runtime's, at the file's current end. So no positioning is
 // needed, and two launchers on the same day never overwrite each other.
-HANDLE openDiagnosticLog(const std::string& path) {
+HANDLE openDiagnosticLog(const Text& path) {
   SECURITY_ATTRIBUTES inheritable = {};
   inheritable.nLength = sizeof inheritable;
   inheritable.bInheritHandle = TRUE;
@@ -174,45 +230,48 @@ HANDLE openDiagnosticLog(const std::string& path) {
                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void writeLogHeader(HANDLE log, const std::string& commandLine) {
+void writeLogHeader(HANDLE log, const Text& loggedCommandLine) {
   writeBytes(log, kLogHeader, sizeof kLogHeader - 1);
-  writeBytes(log, commandLine.data(), commandLine.size());
+  writeBytes(log, loggedCommandLine.data(), loggedCommandLine.size());
   writeBytes(log, kLineEnd, sizeof kLineEnd - 1);
 }
 
 // The Java runtime gets a console of its own, no standard input, and the
-// diagnostic log as standard output and standard error. CreateProcessA may
-// write into the command line, so it gets a copy; a command line longer than
-// the system takes is refused like any other failure.
-bool createJavaProcess(const std::string& commandLine, HANDLE log,
-                       PROCESS_INFORMATION& process) {
+// diagnostic log as standard output and standard error. A command line the
+// system would refuse is refused here, before the call: implementations of
+// the system differ in what they do with one. CreateProcessA may write into
+// the command line, so it gets a copy of its own.
+bool createJavaProcess(const Text& commandLine, HANDLE log, PROCESS_INFORMATION& process) {
+  if (!isStartable(commandLine)) return false;
+  Text writable;
+  if (!writable.append(commandLine)) return false;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
   startup.hStdOutput = log;
   startup.hStdError = log;
-  std::vector<char> writable(commandLine.begin(), commandLine.end());
-  writable.push_back('\0');
-  return CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
-                        CREATE_NEW_CONSOLE | CREATE_SEPARATE_WOW_VDM, nullptr,
+  return CreateProcessA(nullptr, const_cast<char*>(writable.data()), nullptr, nullptr,
+                        TRUE, CREATE_NEW_CONSOLE | CREATE_SEPARATE_WOW_VDM, nullptr,
                         nullptr, &startup, &process) != FALSE;
 }
 
 // Returns whether the Java runtime was started; it has ended by then.
 // Nothing is prepared before the user has closed the information message.
-bool runDiagnostic(const std::string& commandLine) {
+bool runDiagnostic(const Text& commandLine) {
   traceLine(kTraceExecuteCommand);
-  showMessage(informationMessage(), kTitleInformation, MB_ICONINFORMATION);
-  ensureWorkDirectories();
-  std::string logPath = diagnosticLogPath();
+  showMessage(kInformationMessage, kTitleInformation, MB_ICONINFORMATION);
+  if (!ensureWorkDirectories()) return false;
+  Text logPath;
+  if (!diagnosticLogPath(logPath)) return false;
   traceLine(kTraceLogPathCreated);
   traceLine(logPath);
-  appendLogDate(logPath);
+  Text logged;
+  if (!appendLogDate(logPath) || !loggedCommandLine(logged, commandLine)) return false;
   traceLine(kTraceTryToCreateFile);
   const HANDLE log = openDiagnosticLog(logPath);
   traceLine(isUsable(log) ? kTraceFileCreated : kTraceCouldNotCreateFile);
-  writeLogHeader(log, commandLine);
+  writeLogHeader(log, logged);
   traceLine(kTraceTryToCreateProcess);
   PROCESS_INFORMATION process = {};
   const bool started = createJavaProcess(commandLine, log, process);
@@ -231,30 +290,37 @@ void closeTraceLog() {
   traceLog = nullptr;
 }
 
+// The end of a run that ran out of memory before the Java runtime's start.
+int endCannotStart() {
+  showMessage(kMessageCannotStart, kTitleError, MB_ICONERROR);
+  closeTraceLog();
+  return 0;
+}
+
 // Read anew for every path, so that a failure shows its message each time.
 // 260 bytes are what the ANSI file operations take for a path anyway.
-std::string readWorkingDirectory() {
-  char directory[MAX_PATH] = "";
-  if (_getcwd(directory, MAX_PATH) == nullptr) {
+WorkingDirectory readWorkingDirectory() {
+  WorkingDirectory directory = {};
+  if (_getcwd(directory.path, MAX_PATH) == nullptr) {
     showMessage(kMessageNoWorkingDirectory, kTitleError, MB_ICONERROR);
-    directory[0] = '\0';
+    directory.path[0] = '\0';
   }
-  directory[MAX_PATH - 1] = '\0';
+  directory.path[MAX_PATH - 1] = '\0';
   return directory;
 }
 
-// The inner directory, which holds both logs.
-std::string workDirectory() {
-  return joinPath(joinPath(readWorkingDirectory(), kPortableDirectory),
-                  kInnerDirectory);
+// A file in the inner directory, which holds both logs.
+bool workFilePath(Text& path, const char* name) {
+  return joinPath(path, readWorkingDirectory().path, kPortableDirectory) &&
+         appendPathPart(path, kInnerDirectory) && appendPathPart(path, name);
 }
 
-void showMessage(const std::string& text, const char* title, UINT icon) {
-  MessageBoxA(nullptr, text.c_str(), title, MB_OK | icon);
+void showMessage(const char* text, const char* title, UINT icon) {
+  MessageBoxA(nullptr, text, title, MB_OK | icon);
 }
 
 // The result is not looked at: a failed write loses its bytes and the run
-// goes on.
+// goes on. The header's parts are far below what one write takes.
 void writeBytes(HANDLE file, const char* bytes, std::size_t count) {
   DWORD written = 0;
   WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
@@ -268,7 +334,7 @@ bool isAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; 
 
 }  // namespace
 
-std::string processArgumentText() {
+const char* processArgumentText() {
   return argumentTextFromCommandLine(GetCommandLineA(), isAnsiLeadByte);
 }
 

@@ -4,16 +4,16 @@
 #ifndef LORVEX_LAUNCHER_H
 #define LORVEX_LAUNCHER_H
 
-#include <string>
-
 namespace lorvex {
 
-// The argument text of this process's command line.
-std::string processArgumentText();
+// The argument text of this process's command line (into the process's own
+// copy of it).
+const char* processArgumentText();
 
 // Runs the launcher once; returns the exit code: -1 when the property file
-// could not be opened, 0 otherwise (also when the Java runtime did not start).
-int runLauncher(const std::string& argumentText);
+// could not be opened, 0 otherwise (also when the Java runtime did not start
+// or memory ran out, which the user is told).
+int runLauncher(const char* argumentText);
 
 }  // namespace lorvex
 

@@ -1,16 +1,27 @@
 #include "paths.h"
 
+#include <cstring>
+
 #include "texts.h"
 
 namespace lorvex {
 
-std::string joinPath(const std::string& base, const std::string& name) {
-  return base + '\\' + name;
+bool appendPathPart(Text& path, const char* name) {
+  path.appendChar('\\');
+  return path.append(name);
 }
 
-std::string logDateSuffix(unsigned year, unsigned month, unsigned day) {
-  return std::to_string(year) + '-' + std::to_string(month) + '-' +
-         std::to_string(day);
+bool joinPath(Text& path, const char* base, const char* name) {
+  path.append(base);
+  return appendPathPart(path, name);
+}
+
+bool appendLogDateSuffix(Text& path, unsigned year, unsigned month, unsigned day) {
+  path.appendDecimal(year);
+  path.appendChar('-');
+  path.appendDecimal(month);
+  path.appendChar('-');
+  return path.appendDecimal(day);
 }
 
 // The Java runtime's path is enclosed in double quotes when it holds a blank
@@ -19,13 +30,23 @@ std::string logDateSuffix(unsigned year, unsigned month, unsigned day) {
 // would split its own path into several arguments. A Windows path holds no
 // double quote, and this one ends in "java.exe", never in a backslash that
 // could escape the closing quote, so enclosing it is all the quoting needed.
-std::string javaCommandLine(const std::string& workingDirectory,
-                            const std::string& argumentText) {
-  std::string program = joinPath(workingDirectory, kJavaRuntime);
-  if (program.find_first_of(" \t") != std::string::npos) {
-    program = '"' + program + '"';
-  }
-  return program + ' ' + argumentText;
+bool javaCommandLine(Text& commandLine, const char* workingDirectory,
+                     const Text& argumentText) {
+  Text program;
+  joinPath(program, workingDirectory, kJavaRuntime);
+  const bool quoted = std::strpbrk(program.c_str(), " \t") != nullptr;
+  if (quoted) commandLine.appendChar('"');
+  commandLine.append(program);
+  if (quoted) commandLine.appendChar('"');
+  commandLine.appendChar(' ');
+  commandLine.append(argumentText);
+  return !program.failed() && !commandLine.failed();
+}
+
+bool loggedCommandLine(Text& logged, const Text& commandLine) {
+  if (isStartable(commandLine)) return logged.append(commandLine);
+  logged.append(commandLine.data(), kMaxCommandLine);
+  return logged.append(kCutMark);
 }
 
 }  // namespace lorvex

@@ -4,7 +4,7 @@
 #ifndef LORVEX_TEXTS_H
 #define LORVEX_TEXTS_H
 
-#include <string>
+#include "text.h"
 
 namespace lorvex {
 
@@ -46,17 +46,20 @@ inline constexpr char kMessageCannotStart[] = "Kann die Applikation nicht starte
 // command line and CR LF follow it.
 inline constexpr char kLogHeader[] = "\r\n----------\r\n";
 inline constexpr char kLineEnd[] = "\r\n";
+// Follows a command line in the header when it was too long to start and
+// the header shows only its beginning.
+inline constexpr char kCutMark[] = " ...";
 
-// "Konnte die Datei " + name + " nicht finden!"
-std::string missingFileMessage(const std::string& name);
+// "Konnte die Datei " + name + " nicht finden!"; false when memory failed.
+bool missingFileMessage(Text& message, const char* name);
 
 // "Konnte das Verzeichns '" + path + "' nicht anlegen!", the misspelling kept
-// as users and the support desk know the message.
-std::string directoryNotCreatedMessage(const std::string& path);
+// as users and the support desk know the message; false when memory failed.
+bool directoryNotCreatedMessage(Text& message, const char* path);
 
 // The 13 lines that tell the user what diagnostic mode is, joined by LF alone
 // with no LF after the last; line 11 holds the support desk's address.
-std::string informationMessage();
+extern const char kInformationMessage[];
 
 }  // namespace lorvex
 

@@ -22,35 +22,37 @@ bool everyHighByteLeads(unsigned char b) { return b >= 0x80; }
 const lorvex::IsLeadByte kLeadByteRules[] = {noLeadByte, leadByteJapanese,
                                              everyHighByteLeads};
 
-// The scan takes any text, NULs included.
+// The scan takes any text up to its first NUL, as the system hands it over.
 void checkScan(const std::string& text) {
-  const lorvex::ArgumentScan scan = lorvex::scanArguments(text);
-  const std::string& name = scan.alternateFileName;
-  require(endsWith(text, name), "the file name is a suffix of the argument text");
+  const lorvex::ArgumentScan scan = lorvex::scanArguments(text.c_str());
+  const std::string scanned = text.c_str();
+  const std::string name = scan.alternateFileName != nullptr ? scan.alternateFileName : "";
+  require(scan.alternateFileName == nullptr || !name.empty(),
+          "a name found is never empty");
+  require(endsWith(scanned, name), "the file name is a suffix of the argument text");
   require(name.empty() || (name[0] != ' ' && name[0] != '-'),
           "the file name starts after the blanks and options");
 
-  // Trace lines: one line per "-c", then the two lines of a file name.
+  // Every "-c" before the name counts, and nothing else does.
+  const std::string options = scanned.substr(0, scanned.size() - name.size());
   std::size_t requests = 0;
-  while (requests < scan.traceLines.size() &&
-         scan.traceLines[requests] == lorvex::kTraceLoadAnotherPropertyFile) {
-    ++requests;
+  for (std::size_t i = 0; i < options.size();) {
+    if (options[i] == '-' && i + 1 < options.size()) {
+      if (options[i + 1] == 'c') ++requests;
+      i += 2;
+    } else {
+      ++i;
+    }
   }
-  require(scan.alternateFileRequested == (requests > 0),
-          "another file is requested exactly when a \"-c\" was traced");
-  const std::size_t rest = scan.traceLines.size() - requests;
-  if (name.empty()) {
-    require(rest == 0, "no trace line after the options without a file name");
-  } else {
-    require(rest == 2 && scan.traceLines[requests] == lorvex::kTraceExtractProperty &&
-                scan.traceLines[requests + 1] == name,
-            "a file name is traced after the options");
-  }
+  require(scan.alternateFileRequests == requests, "one request for each \"-c\" option");
 
-  // Blanks and a "-c" in front change nothing but the request.
-  const lorvex::ArgumentScan prefixed = lorvex::scanArguments("  -c " + text);
-  require(prefixed.alternateFileRequested, "a leading \"-c\" requests another file");
-  require(prefixed.alternateFileName == name, "a leading \"-c\" keeps the file name");
+  // Blanks and a "-c" in front change nothing but the request count.
+  const std::string prefixedText = "  -c " + text;
+  const lorvex::ArgumentScan prefixed = lorvex::scanArguments(prefixedText.c_str());
+  require(prefixed.alternateFileRequests == requests + 1, "a leading \"-c\" requests another file");
+  require((prefixed.alternateFileName == nullptr) == (scan.alternateFileName == nullptr) &&
+              (name.empty() || name == prefixed.alternateFileName),
+          "a leading \"-c\" keeps the file name");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "arguments.h"
 #include "paths.h"
+#include "rule_adapters.h"
 #include "temporary_title.h"
 #include "texts.h"
 #include "utc_offset.h"
@@ -39,7 +40,9 @@ TEST(LogDateSuffix, ReadsBackAsTheDateInDecimalWithoutLeadingZeros) {
     const unsigned date[3] = {round % 2 ? any(random) : 1601 + any(random) % 29000,
                               round % 2 ? any(random) : any(random) % 13,
                               round % 2 ? any(random) : any(random) % 32};
-    const std::string suffix = lorvex::logDateSuffix(date[0], date[1], date[2]);
+    lorvex::Text text;
+    ASSERT_TRUE(lorvex::appendLogDateSuffix(text, date[0], date[1], date[2]));
+    const std::string suffix = lorvex::testing::str(text);
     const std::vector<std::string> parts = splitOn(suffix, '-');
     ASSERT_EQ(parts.size(), 3u) << suffix;
     for (int i = 0; i < 3; ++i) {
@@ -76,7 +79,7 @@ TEST(JavaCommandLine, HandsTheRuntimeItsPathAndTheArgumentTextWhole) {
   for (int round = 0; round < kRounds; ++round) {
     const std::string directory = generate(directoryBytes, 40);
     const std::string argumentText = generate(argumentBytes, 40);
-    const std::string commandLine = lorvex::javaCommandLine(directory, argumentText);
+    const std::string commandLine = lorvex::testing::javaCommandLine(directory, argumentText);
     const std::string program = directory + "\\" + lorvex::kJavaRuntime;
 
     ASSERT_EQ(firstArgument(commandLine), program) << commandLine;
@@ -88,7 +91,7 @@ TEST(JavaCommandLine, HandsTheRuntimeItsPathAndTheArgumentTextWhole) {
     const std::size_t start = argumentText.find_first_not_of(
         std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
                     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x20"));
-    ASSERT_EQ(lorvex::argumentTextFromCommandLine(commandLine.c_str(), noLeadByte),
+    ASSERT_EQ(std::string(lorvex::argumentTextFromCommandLine(commandLine.c_str(), noLeadByte)),
               start == std::string::npos ? "" : argumentText.substr(start))
         << commandLine;
   }

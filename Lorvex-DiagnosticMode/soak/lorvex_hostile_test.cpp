@@ -10,7 +10,7 @@
 #include "hostile_bytes.h"
 #include "installation.h"
 #include "paths.h"
-#include "property_words.h"
+#include "rule_adapters.h"
 
 namespace {
 
@@ -36,9 +36,8 @@ class LauncherHostile : public testing::Test {
 };
 
 // The stand-in runtime reports its command line. A command line beyond the
-// system's limit is logged whole all the same; Windows refuses to start it,
-// but Wine starts a runtime with such a line cut to its length modulo 64 Ki
-// characters, so what follows the record is checked only for lines it starts.
+// system's limit is never started: the record shows its beginning, cut and
+// marked, and the run ends as for a runtime that can't be started.
 TEST_F(LauncherHostile, PropertyFiles) {
   const struct {
     const char* what;
@@ -62,17 +61,18 @@ TEST_F(LauncherHostile, PropertyFiles) {
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0u);
     ASSERT_FALSE(run.boxes.empty());
-    if (c.starts) {
-      EXPECT_EQ(run.boxes.size(), 1u) << run.boxes.back().text;
-    }
-    // The whole command line follows the record's header, whatever its size.
-    const std::string commandLine = lorvex::javaCommandLine(
-        installation.dir(), lorvex::propertyWords(lorvex::textModeContent(c.file)));
-    const std::string record = "\r\n----------\r\n" + commandLine + "\r\n";
+    EXPECT_EQ(run.boxes.size(), c.starts ? 1u : 2u) << run.boxes.back().text;
+    const std::string commandLine = lorvex::testing::javaCommandLine(
+        installation.dir(), lorvex::testing::wholeFileArgumentText(c.file));
     const std::string log = installation.diagnosticLog(run);
-    EXPECT_EQ(log.compare(0, record.size(), record), 0) << shown(log);
     if (c.starts) {
+      const std::string record = "\r\n----------\r\n" + commandLine + "\r\n";
+      EXPECT_EQ(log.compare(0, record.size(), record), 0) << shown(log);
       EXPECT_NE(log.find("cmdline=[" + commandLine + "]"), std::string::npos) << shown(log);
+    } else {
+      EXPECT_EQ(log, "\r\n----------\r\n" + commandLine.substr(0, lorvex::kMaxCommandLine) +
+                         " ...\r\n")
+          << shown(log);
     }
   }
 }

@@ -35,7 +35,7 @@ TEST(ArgumentTextFromCommandLine, RemovesTheProgramNameByTheStartUpRule) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(argumentTextFromCommandLine(c.commandLine, noLeadByte), c.argumentText)
+    EXPECT_STREQ(argumentTextFromCommandLine(c.commandLine, noLeadByte), c.argumentText)
         << c.commandLine;
   }
 }
@@ -43,58 +43,58 @@ TEST(ArgumentTextFromCommandLine, RemovesTheProgramNameByTheStartUpRule) {
 TEST(ArgumentTextFromCommandLine, LeadByteTakesItsTrailByteIntoTheName) {
   // The trail byte 0x22 of a double-byte character opens no quote, and the
   // trail byte 0x20 doesn't end the name.
-  EXPECT_EQ(argumentTextFromCommandLine("C:\\\x81\"x\\Lorvex.exe -c a", leadByte81To9F),
+  EXPECT_STREQ(argumentTextFromCommandLine("C:\\\x81\"x\\Lorvex.exe -c a", leadByte81To9F),
             "-c a");
-  EXPECT_EQ(argumentTextFromCommandLine("C:\\\x81 x\\Lorvex.exe -c a", leadByte81To9F),
+  EXPECT_STREQ(argumentTextFromCommandLine("C:\\\x81 x\\Lorvex.exe -c a", leadByte81To9F),
             "-c a");
-  EXPECT_EQ(argumentTextFromCommandLine("C:\\\x81 x\\Lorvex.exe -c a", noLeadByte),
+  EXPECT_STREQ(argumentTextFromCommandLine("C:\\\x81 x\\Lorvex.exe -c a", noLeadByte),
             "x\\Lorvex.exe -c a");
   // A lead byte at the very end takes no terminator along.
-  EXPECT_EQ(argumentTextFromCommandLine("Lorvex\x81", leadByte81To9F), "");
+  EXPECT_STREQ(argumentTextFromCommandLine("Lorvex\x81", leadByte81To9F), "");
 }
 
+// The scan counts the "-c" (each is traced) and points at the name, which
+// runs to the end of the text; null when there is none.
 TEST(ScanArguments, FindsTheOptionAndTheName) {
-  const char* const kLoadAnother = "load another property file";
-  const char* const kExtract = "extract property";
   struct Case {
     const char* text;
-    bool requested;
+    std::size_t requests;
     const char* name;
-    std::vector<std::string> trace;
   } cases[] = {
-      {"", false, "", {}},
-      {"-c my.properties", true, "my.properties",
-       {kLoadAnother, kExtract, "my.properties"}},
-      {"-cmy.properties", true, "my.properties",
-       {kLoadAnother, kExtract, "my.properties"}},
-      {"my.properties", false, "my.properties", {kExtract, "my.properties"}},
-      {"-x -c a b", true, "a b", {kLoadAnother, kExtract, "a b"}},
-      {"a -c b", false, "a -c b", {kExtract, "a -c b"}},
-      {"- c x", false, "c x", {kExtract, "c x"}},
-      {"-c", true, "", {kLoadAnother}},
-      {"-c -", true, "", {kLoadAnother}},
-      {"-c -c x", true, "x", {kLoadAnother, kLoadAnother, kExtract, "x"}},
-      {"-c\tname", true, "\tname", {kLoadAnother, kExtract, "\tname"}},
-      {"-c x ", true, "x ", {kLoadAnother, kExtract, "x "}},
-      {"-", false, "", {}},
-      {"-x -", false, "", {}},
-      {"-c \"C:\\a b\\x.properties\"", true, "\"C:\\a b\\x.properties\"",
-       {kLoadAnother, kExtract, "\"C:\\a b\\x.properties\""}},
-      {"-c gr\xFC" "n.properties", true, "gr\xFC" "n.properties",
-       {kLoadAnother, kExtract, "gr\xFC" "n.properties"}},
+      {"", 0, nullptr},
+      {"-c my.properties", 1, "my.properties"},
+      {"-cmy.properties", 1, "my.properties"},
+      {"my.properties", 0, "my.properties"},
+      {"-x -c a b", 1, "a b"},
+      {"a -c b", 0, "a -c b"},
+      {"- c x", 0, "c x"},
+      {"-c", 1, nullptr},
+      {"-c -", 1, nullptr},
+      {"-c -c x", 2, "x"},
+      {"-c\tname", 1, "\tname"},
+      {"-c x ", 1, "x "},
+      {"-", 0, nullptr},
+      {"-x -", 0, nullptr},
+      {"-c \"C:\\a b\\x.properties\"", 1, "\"C:\\a b\\x.properties\""},
+      {"-c gr\xFC" "n.properties", 1, "gr\xFC" "n.properties"},
   };
   for (const Case& c : cases) {
     const ArgumentScan scan = scanArguments(c.text);
-    EXPECT_EQ(scan.alternateFileRequested, c.requested) << c.text;
-    EXPECT_EQ(scan.alternateFileName, c.name) << c.text;
-    EXPECT_EQ(scan.traceLines, c.trace) << c.text;
+    EXPECT_EQ(scan.alternateFileRequests, c.requests) << c.text;
+    EXPECT_EQ(scan.alternateFileRequested(), c.requests > 0) << c.text;
+    if (c.name == nullptr) {
+      EXPECT_EQ(scan.alternateFileName, nullptr) << c.text;
+    } else {
+      EXPECT_STREQ(scan.alternateFileName, c.name) << c.text;
+    }
   }
 }
 
 TEST(ScanArguments, KeepsALongNameWhole) {
   const std::string name(20000, 'n');
-  const ArgumentScan scan = scanArguments("-c " + name);
-  EXPECT_EQ(scan.alternateFileName, name);
+  const std::string text = "-c " + name;
+  const ArgumentScan scan = scanArguments(text.c_str());
+  EXPECT_EQ(std::string(scan.alternateFileName), name);
 }
 
 }  // namespace

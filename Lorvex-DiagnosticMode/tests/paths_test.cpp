@@ -2,8 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "rule_adapters.h"
+
 namespace lorvex {
 namespace {
+
+using testing::javaCommandLine;
+using testing::str;
+
+std::string joinPath(const char* base, const char* name) {
+  Text path;
+  EXPECT_TRUE(lorvex::joinPath(path, base, name));
+  return str(path);
+}
+
+std::string logDateSuffix(unsigned year, unsigned month, unsigned day) {
+  Text suffix;
+  EXPECT_TRUE(appendLogDateSuffix(suffix, year, month, day));
+  return str(suffix);
+}
 
 TEST(JoinPath, AddsOneBackslashWhateverTheBaseEndsWith) {
   EXPECT_EQ(joinPath("D:\\Apps\\Client", "zantiq"), "D:\\Apps\\Client\\zantiq");
@@ -55,6 +74,22 @@ TEST(JavaCommandLine, KeepsALongCommandLineWhole) {
   const std::string arguments(40000, 'a');
   EXPECT_EQ(javaCommandLine(directory, arguments),
             directory + "\\java\\bin\\java.exe " + arguments);
+}
+
+// What the diagnostic log's header shows: a command line the system takes
+// whole, a longer one cut to the limit and marked.
+TEST(LoggedCommandLine, ShowsALineBeyondTheLimitCutAndMarked) {
+  for (const std::size_t size : {std::size_t{1}, kMaxCommandLine - 1, kMaxCommandLine,
+                                 kMaxCommandLine + 1, 3 * kMaxCommandLine}) {
+    const std::string line(size, 'x');
+    Text commandLine;
+    commandLine.append(line.data(), line.size());
+    Text logged;
+    ASSERT_TRUE(loggedCommandLine(logged, commandLine));
+    EXPECT_EQ(isStartable(commandLine), size <= kMaxCommandLine) << size;
+    EXPECT_EQ(str(logged), size <= kMaxCommandLine ? line : line.substr(0, kMaxCommandLine) + " ...")
+        << size;
+  }
 }
 
 }  // namespace

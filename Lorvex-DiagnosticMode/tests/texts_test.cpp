@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lorvex_config.h"
+#include "rule_adapters.h"
 
 namespace lorvex {
 namespace {
@@ -27,11 +28,23 @@ TEST(InformationMessage, IsThirteenLinesOfWindows1252JoinedByLf) {
       "\".\n"
       "Weitere Informationen k\xF6nnen Sie der Datei \"diagnostic_readme.txt\" entnehmen,\n"
       "die sich ebenfalls im  Installationsverzeichnis befindet.";
-  const std::string message = informationMessage();
+  const std::string message = kInformationMessage;
   EXPECT_EQ(message, expected);
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 12);
   EXPECT_EQ(message.find('\r'), std::string::npos);
   EXPECT_NE(message.back(), '\n');
+}
+
+std::string missingFileMessage(const std::string& name) {
+  Text message;
+  EXPECT_TRUE(lorvex::missingFileMessage(message, name.c_str()));
+  return testing::str(message);
+}
+
+std::string directoryNotCreatedMessage(const std::string& path) {
+  Text message;
+  EXPECT_TRUE(lorvex::directoryNotCreatedMessage(message, path.c_str()));
+  return testing::str(message);
 }
 
 TEST(Messages, NameThePathOrFile) {
