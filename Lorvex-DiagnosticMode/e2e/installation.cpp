@@ -98,11 +98,11 @@ Started start(const std::string& commandLine, const std::string& directory,
   return started;
 }
 
-RunResult finish(Started started, DWORD timeoutMs) {
+RunResult finish(Started started, DWORD timeoutMs, const std::function<void()>& whileRunning) {
   RunResult run;
   run.dateBefore = started.dateBefore;
   if (started.process == nullptr) return run;
-  message_boxes::Outcome outcome = message_boxes::pressUntilExit(started.process, timeoutMs);
+  message_boxes::Outcome outcome = message_boxes::pressUntilExit(started.process, timeoutMs, whileRunning);
   run.elapsedMs = GetTickCount64() - started.startTick;
   run.dateAfter = todaySuffix();
   run.boxes = outcome.boxes;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,8 +45,10 @@ std::string todaySuffix();
 Started start(const std::string& commandLine, const std::string& directory,
               const Environment& extra, DWORD creationFlags = 0);
 
-// Presses the program's boxes until it ends (or kills it after timeoutMs).
-RunResult finish(Started started, DWORD timeoutMs = 60000);
+// Presses the program's boxes until it ends (or kills it after timeoutMs);
+// `whileRunning` as for message_boxes::pressUntilExit.
+RunResult finish(Started started, DWORD timeoutMs = 60000,
+                 const std::function<void()>& whileRunning = nullptr);
 
 class Installation {
  public:

@@ -3,8 +3,11 @@
 // and pressed, and its exit code, trace log and diagnostic log are checked
 // byte for byte.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <thread>
 
@@ -274,6 +277,10 @@ TEST_F(Launcher, EndsWithMinusOneWhenThePropertyFileIsMissing) {
        "missing.properties"},
       // -c alone names no file: the working directory itself can't be read.
       {"-c", {"load another property file"}, ""},
+      // Names of devices open no file: they are not read (a serial port
+      // could keep the launcher waiting for good).
+      {"-c COM1", {"load another property file", "extract property", "COM1"}, "COM1"},
+      {"-c NUL", {"load another property file", "extract property", "NUL"}, "NUL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -432,23 +439,137 @@ TEST_F(Launcher, NamesAVeryLongMissingPropertyFileWhole) {
                                "load property file", name, missingFileBox(name).text})));
 }
 
-TEST_F(Launcher, FailsToStartACommandLineBeyondTheSystemLimit) {
-  Installation installation("toolong");
-  installation.copyLauncher();
-  installation.copyJava();
+// The longest command line the system starts: 32,767 characters with the
+// terminator.
+const size_t kMaxCommandLine = 32766;
+
+// An argument text of exactly `size` bytes as the launcher makes it from a
+// file of words of up to 100 bytes, each followed by one blank; the file is
+// the text without its last blank.
+std::string argumentTextOfSize(size_t size) {
   std::string text;
-  while (text.size() < 40000) text += "-Dfill=" + std::string(100, 'f') + " ";
-  installation.write(kPropertyFile, text);
+  while (size - text.size() > 201) text += std::string(99, 'f') + " ";
+  const size_t rest = size - text.size();
+  text += std::string(rest / 2 - 1, 'g') + " " + std::string(rest - rest / 2 - 1, 'h') + " ";
+  return text;
+}
 
-  RunResult run = installation.runLauncher("");
+// The record of a command line too long to start: its beginning, cut and
+// marked, and nothing after it, since no Java runtime ran.
+std::string cutRecord(const std::string& commandLine) {
+  return header(commandLine.substr(0, kMaxCommandLine) + " ...");
+}
 
-  EXPECT_EQ(run.exitCode, 0u);
-  expectBoxes(run, {kInformationBox, kCannotStartBox});
-  TraceParts parts;
-  parts.started = false;
-  EXPECT_TRUE(sameBytes(installation.read(kTraceLog), launchTrace(installation, parts)));
-  EXPECT_TRUE(
-      sameBytes(installation.diagnosticLog(run), header(commandLine(installation, text + " "))));
+// The launcher keeps the system's limit itself: a command line of 32,766
+// characters starts, one of 32,767 never reaches the system and ends as a
+// runtime that can't be started.
+TEST_F(Launcher, StartsCommandLinesUpToTheSystemLimitAndRefusesLongerOnes) {
+  for (const size_t length : {kMaxCommandLine, kMaxCommandLine + 1}) {
+    SCOPED_TRACE(length);
+    Installation installation("limit");
+    installation.copyLauncher();
+    installation.copyJava();
+    const std::string prefix = commandLine(installation, "");
+    const std::string text = argumentTextOfSize(length - prefix.size());
+    installation.write(kPropertyFile, text.substr(0, text.size() - 1));
+    const std::string command = commandLine(installation, text);
+    ASSERT_EQ(command.size(), length);
+
+    RunResult run = installation.runLauncher("");
+
+    EXPECT_EQ(run.exitCode, 0u);
+    TraceParts parts;
+    parts.started = length <= kMaxCommandLine;
+    EXPECT_TRUE(sameBytes(installation.read(kTraceLog), launchTrace(installation, parts)));
+    if (parts.started) {
+      expectBoxes(run, {kInformationBox});
+      std::vector<std::string> argv = {installation.path("java\\bin\\java.exe")};
+      for (size_t at = 0; at < text.size(); at = text.find(' ', at) + 1)
+        argv.push_back(text.substr(at, text.find(' ', at) - at));
+      EXPECT_TRUE(sameBytes(installation.diagnosticLog(run),
+                            header(command) + standInReport(command, argv)));
+    } else {
+      expectBoxes(run, {kInformationBox, kCannotStartBox});
+      EXPECT_TRUE(sameBytes(installation.diagnosticLog(run), cutRecord(command)));
+    }
+  }
+}
+
+// Writes `size` bytes of the 8-byte word "-Dkey=v " and its blank, in large
+// pieces: the quickest way a test has to a file of that size.
+void writeWords(const Installation& installation, const std::string& relative,
+                unsigned long long size) {
+  std::string piece;
+  while (piece.size() < (4u << 20)) piece += "-Dkey=v ";
+  HANDLE file = CreateFileA(installation.path(relative).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  for (unsigned long long done = 0; done < size;) {
+    DWORD count = static_cast<DWORD>(std::min<unsigned long long>(piece.size(), size - done));
+    DWORD written = 0;
+    if (!WriteFile(file, piece.data(), count, &written, nullptr) || written != count) {
+      ADD_FAILURE() << "cannot write the property file: error " << GetLastError();
+      break;
+    }
+    done += written;
+  }
+  CloseHandle(file);
+}
+
+// The highest private memory the process had at any sample. On Windows the
+// peak counter is the true peak; Wine reports its current private memory
+// there, so the samples taken through the run stand in for it.
+struct MemorySamples {
+  SIZE_T peakPrivate = 0;
+  SIZE_T peakWorkingSet = 0;
+  int samples = 0;
+  void sample(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters))
+      return;
+    peakPrivate = std::max({peakPrivate, counters.PeakPagefileUsage, counters.PrivateUsage});
+    peakWorkingSet = std::max(peakWorkingSet, counters.PeakWorkingSetSize);
+    ++samples;
+  }
+};
+
+// A property file far too large for any command line (a generated file
+// gone wrong, or -c pointed at a large file by mistake): the launcher reads
+// only as much as a command line could carry, in bounded memory, and ends as
+// for a runtime that can't be started, with the cut command line on record.
+TEST_F(Launcher, RefusesAPropertyFileTooLargeForAnyCommandLineInBoundedMemory) {
+  const unsigned long long kMiB = 1 << 20;
+  for (const unsigned long long size : {70 * 1024ull, 1024 * kMiB}) {
+    SCOPED_TRACE(size);
+    Installation installation("large");
+    installation.copyLauncher();
+    installation.copyJava();
+    writeWords(installation, kPropertyFile, size);
+    ASSERT_EQ(installation.size(kPropertyFile), static_cast<long long>(size));
+
+    Started started = installation.startLauncher("");
+    MemorySamples memory;
+    RunResult run = finish(started, 120000, [&] { memory.sample(started.process); });
+
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u);
+    expectBoxes(run, {kInformationBox, kCannotStartBox});
+    TraceParts parts;
+    parts.started = false;
+    EXPECT_TRUE(sameBytes(installation.read(kTraceLog), launchTrace(installation, parts)));
+    std::string words;
+    while (words.size() < 2 * kMaxCommandLine) words += "-Dkey=v ";
+    EXPECT_TRUE(sameBytes(installation.diagnosticLog(run),
+                          cutRecord(commandLine(installation, words))));
+    ASSERT_GT(memory.samples, 0);
+    EXPECT_LT(memory.peakPrivate, 64 * kMiB);
+    std::printf("%llu-byte property file: refused after %llu ms (both boxes pressed), "
+                "peak private %.1f MiB, peak working set %.1f MiB, %d samples\n",
+                size, run.elapsedMs, memory.peakPrivate / double(kMiB),
+                memory.peakWorkingSet / double(kMiB), memory.samples);
+  }
 }
 
 // Two launchers on the same day share one diagnostic log. Both open it

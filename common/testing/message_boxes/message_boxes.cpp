@@ -49,7 +49,8 @@ std::string controlText(HWND box, int control) {
 
 }  // namespace
 
-Outcome pressUntilExit(HANDLE process, DWORD timeoutMs) {
+Outcome pressUntilExit(HANDLE process, DWORD timeoutMs,
+                       const std::function<void()>& whileRunning) {
   Outcome outcome;
   DWORD processId = GetProcessId(process);
   std::vector<HWND> pressed;
@@ -57,6 +58,7 @@ Outcome pressUntilExit(HANDLE process, DWORD timeoutMs) {
   for (;;) {
     // Look once more after the end, for a box that appeared just before it.
     bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    if (!ended && whileRunning) whileRunning();
     for (HWND box : visibleBoxes(processId)) {
       if (std::find(pressed.begin(), pressed.end(), box) == pressed.end()) {
         outcome.boxes.push_back({controlText(box, kTextControl), windowText(box)});

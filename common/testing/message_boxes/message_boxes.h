@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Outcome {
 // Presses OK on every message box (a top-level "#32770" window) owned by
 // the process, recording each box once, until the process has ended or
 // timeoutMs have passed. Boxes of other processes are never touched.
-Outcome pressUntilExit(HANDLE process, DWORD timeoutMs);
+// `whileRunning`, when given, is called on every look while the process
+// still runs (about every 20 ms, and before each box is pressed), for a
+// test that samples the process meanwhile.
+Outcome pressUntilExit(HANDLE process, DWORD timeoutMs,
+                       const std::function<void()>& whileRunning = nullptr);
 
 }  // namespace message_boxes
