@@ -456,7 +456,9 @@ TEST_F(RegistryKeyTest, AnyFailingJniCallEndsTheNativeWithItsExceptionPending) {
       const int before = jvm.calls(function);
       c.call(env, k, jvm);
       const int count = jvm.calls(function) - before;
-      if (std::string(function) == "GetFieldID") EXPECT_EQ(count, 2) << c.name;  // the binding's two fields
+      if (std::string(function) == "GetFieldID") {
+        EXPECT_EQ(count, 2) << c.name;  // the binding's two fields
+      }
       for (int nth = 1; nth <= count; ++nth) {
         writeRaw("v", REG_SZ, "x");
         jvm.throwFrom(function, nth);
