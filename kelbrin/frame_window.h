@@ -8,8 +8,11 @@
 // Gives the frame a temporary title that no other window carries, looks the
 // window with that title up and puts the frame's old title (null included)
 // back. Null when the frame's class lacks getTitle()/setTitle(String), when
-// the temporary title can't be made (the frame is then left alone), or when
-// no window carries it.
+// the temporary title can't be made (the frame is then left alone), when no
+// window carries it, or when getTitle or the first setTitle throws: the
+// exception stays pending, no further JNI call is made, and a title that the
+// throwing setTitle changed is not put back. When only the restoring setTitle
+// throws, the window found is returned with the exception pending.
 HWND findFrameWindow(JNIEnv* env, jobject frame);
 
 #endif

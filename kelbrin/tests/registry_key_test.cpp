@@ -444,6 +444,33 @@ TEST_F(RegistryKeyTest, UnboundKeysGiveFailureValuesWithoutARegistryCall) {
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(RegistryKeyTest, AnyFailingJniCallEndsTheNativeWithItsExceptionPending) {
+  // Every call, in each native's run, of each JNI function that a JVM may
+  // fail here. The fake fails the test on any JNI call made after it but a
+  // release; the native gives its failure value and the exception stays.
+  createRaw("child");  // so that delete never removes the scratch key
+  jobject k = key();
+  for (const NativeCase& c : nativeCases) {
+    for (const char* function : {"GetFieldID", "GetStringUTFChars", "FindClass", "NewObjectArray", "NewStringUTF"}) {
+      writeRaw("v", REG_SZ, "x");
+      const int before = jvm.calls(function);
+      c.call(env, k, jvm);
+      const int count = jvm.calls(function) - before;
+      if (std::string(function) == "GetFieldID") {
+        EXPECT_EQ(count, 2) << c.name;  // the binding's two fields
+      }
+      for (int nth = 1; nth <= count; ++nth) {
+        writeRaw("v", REG_SZ, "x");
+        jvm.throwFrom(function, nth);
+        EXPECT_EQ(c.call(env, k, jvm), 0) << c.name << ": " << function << " #" << nth;
+        EXPECT_FALSE(jvm.pendingException().empty()) << c.name << ": " << function << " #" << nth;
+        EXPECT_EQ(jvm.unreleasedStrings(), 0) << c.name << ": " << function << " #" << nth;
+        jvm.clearException();
+      }
+    }
+  }
+}
+
 TEST_F(RegistryKeyTest, PathsLongerThanTheBufferAreNeverCopiedNorLookedUp) {
   jobject tooLong = jvm.registryKey(std::string(16001, 'p').c_str(), hkcu);
   for (const NativeCase& c : nativeCases) EXPECT_EQ(c.call(env, tooLong, jvm), c.whenPathTooLong) << c.name;

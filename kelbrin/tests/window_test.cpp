@@ -6,6 +6,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "fake_jni.h"
 #include "import_hook.h"
@@ -201,6 +202,64 @@ TEST_F(WindowTest, SetDisableMaximizeClearsTheMaximizeBoxThroughATemporaryTitle)
     EXPECT_EQ(titles[1], jvm.text(oldTitle)) << what;
     EXPECT_EQ(jvm.frameTitle(frame), oldTitle) << what;  // the very same object
     EXPECT_EQ(window.title(), c.title ? unique(c.title) : "") << what;
+  }
+}
+
+TEST_F(WindowTest, SetDisableMaximizeStopsAtAJavaMethodThatThrows) {
+  // A subclass, a title listener or a look and feel that insists on the event
+  // thread may throw from getTitle or setTitle. The native asks after each
+  // call into Java and makes no JNI call after an exception; the exception
+  // reaches the caller.
+  enum Thrower { getTitle, firstSetTitle, listenerOfFirstSetTitle, restoringSetTitle };
+  const struct {
+    const char* what;
+    Thrower thrower;
+    bool result;
+    size_t titlesSet;     // setTitle calls that ran
+    bool keepsTemporary;  // the frame and its window keep the temporary title
+  } cases[] = {
+      {"getTitle throws", getTitle, false, 0, false},
+      {"the first setTitle throws", firstSetTitle, false, 0, false},
+      {"a listener of the first setTitle throws", listenerOfFirstSetTitle, false, 1, true},
+      {"the restoring setTitle throws", restoringSetTitle, true, 1, true},  // the window was found
+  };
+  const std::regex temporaryTitle("W:[A-P]{8}A{10}");
+  const char* exception = "java/lang/IllegalStateException";
+  for (const auto& c : cases) {
+    const std::string title = unique(c.what);
+    TestWindow window(title);
+    const LONG style = GetWindowLongA(window.handle(), GWL_STYLE);
+    HWND handle = window.handle();
+    bool listenerThrows = c.thrower == listenerOfFirstSetTitle;
+    jobject frame = jvm.frame(title.c_str(), [&, handle](const char* t) {
+      SetWindowTextA(handle, t ? t : "");
+      if (listenerThrows) jvm.raise(exception);
+      listenerThrows = false;
+    });
+    if (c.thrower == getTitle) jvm.throwFromMethod("getTitle", 1, exception);
+    if (c.thrower == firstSetTitle) jvm.throwFromMethod("setTitle", 1, exception);
+    if (c.thrower == restoringSetTitle) jvm.throwFromMethod("setTitle", 2, exception);
+
+    EXPECT_EQ(n.setDisableMaximize(env, cls, frame), c.result) << c.what;
+    EXPECT_EQ(jvm.pendingException(), exception) << c.what;
+    // Nothing but the check after the throwing call.
+    std::vector<std::string> log = jvm.callLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), "ExceptionCheck") << c.what;
+    EXPECT_EQ(log[log.size() - 2], c.thrower == getTitle ? "CallObjectMethod" : "CallVoidMethod") << c.what;
+    jvm.clearException();
+
+    EXPECT_EQ(GetWindowLongA(window.handle(), GWL_STYLE), c.result ? style & ~WS_MAXIMIZEBOX : style) << c.what;
+    EXPECT_EQ(jvm.titlesSet(frame).size(), c.titlesSet) << c.what;
+    std::optional<std::string> frameTitle = jvm.text(jvm.frameTitle(frame));
+    ASSERT_TRUE(frameTitle.has_value()) << c.what;
+    if (c.keepsTemporary) {
+      EXPECT_TRUE(std::regex_match(*frameTitle, temporaryTitle)) << c.what << ": " << *frameTitle;
+      EXPECT_EQ(window.title(), *frameTitle) << c.what;
+    } else {
+      EXPECT_EQ(*frameTitle, title) << c.what;
+      EXPECT_EQ(window.title(), title) << c.what;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <set>
 
 namespace fake_jni {
 
@@ -37,6 +38,56 @@ const char* failingName(Failing function) {
   return "";
 }
 
+// The functions that HotSpot's -Xcheck:jni lets a native call while an
+// exception is pending. They neither report nor settle a check owed after a
+// call into Java.
+bool allowedWithPendingException(const std::string& function) {
+  static const std::set<std::string> allowed = {
+      "ExceptionOccurred", "ExceptionDescribe", "ExceptionClear", "ExceptionCheck",
+      "PushLocalFrame", "PopLocalFrame", "DeleteGlobalRef", "DeleteLocalRef", "DeleteWeakGlobalRef",
+      "IsSameObject", "MonitorExit",
+      "ReleaseStringChars", "ReleaseStringUTFChars", "ReleaseStringCritical", "ReleasePrimitiveArrayCritical",
+      "ReleaseBooleanArrayElements", "ReleaseByteArrayElements", "ReleaseCharArrayElements",
+      "ReleaseShortArrayElements", "ReleaseIntArrayElements", "ReleaseLongArrayElements",
+      "ReleaseFloatArrayElements", "ReleaseDoubleArrayElements"};
+  return allowed.count(function) != 0;
+}
+
+// The functions that settle the check owed after a call into Java.
+bool checksForException(const std::string& function) {
+  return function == "ExceptionCheck" || function == "ExceptionOccurred" || function == "ExceptionClear" ||
+         function == "FatalError";
+}
+
+// What a JVM leaves pending when the function fails.
+std::string exceptionThrownBy(const std::string& function) {
+  if (function == "FindClass") return "java/lang/NoClassDefFoundError";
+  if (function == "GetFieldID") return "java/lang/NoSuchFieldError";
+  if (function == "GetMethodID") return "java/lang/NoSuchMethodError";
+  if (function == "SetObjectArrayElement") return "java/lang/ArrayStoreException";
+  if (function == "GetStringUTFChars" || function == "NewStringUTF" || function == "NewObjectArray")
+    return "java/lang/OutOfMemoryError";
+  return "java/lang/RuntimeException";
+}
+
+// A planned throw: at the call with this number, this exception.
+struct Throw {
+  int call;
+  std::string exception;
+};
+
+// Takes the throw planned for call n out of the plan, if there is one.
+bool takeThrow(std::vector<Throw>& planned, int n, std::string* exception) {
+  for (auto it = planned.begin(); it != planned.end(); ++it) {
+    if (it->call == n) {
+      *exception = it->exception;
+      planned.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 Object* object(jobject reference) { return reinterpret_cast<Object*>(reference); }
 jobject reference(Object* o) { return reinterpret_cast<jobject>(o); }
 
@@ -51,7 +102,11 @@ struct FakeJvm::State {
   std::deque<std::unique_ptr<Object>> objects;
   std::map<std::string, Object*> classes;
   std::map<std::string, int> calls;
-  std::map<std::string, std::vector<int>> failAt;  // call numbers that fail
+  std::vector<const char*> log;                     // every call's function name
+  std::map<std::string, std::vector<Throw>> throwAt;  // JNI functions' planned throws
+  std::map<std::string, int> methodCalls;           // Java methods by name
+  std::map<std::string, std::vector<Throw>> methodThrowAt;
+  const char* checkOwedAfter = nullptr;  // the call into Java not yet followed by a check
   struct Taken {
     jstring string;
     std::unique_ptr<char[]> bytes;
@@ -76,20 +131,39 @@ struct FakeJvm::State {
     return c;
   }
 
-  // Counts a call, and tells whether the test asked this one to fail.
-  bool enter(const char* function) {
-    if (!pending.empty() && std::strcmp(function, "ReleaseStringUTFChars") != 0)
-      ADD_FAILURE() << "JNI " << function << " called while " << pending << " is pending";
-    int n = ++calls[function];
-    std::vector<int>& failing = failAt[function];
-    for (auto it = failing.begin(); it != failing.end(); ++it) {
-      if (*it == n) {
-        failing.erase(it);
-        return true;
-      }
+  // Fails the test where HotSpot's -Xcheck:jni would warn about the call.
+  void checkStrictness(const char* function) {
+    if (checksForException(function)) checkOwedAfter = nullptr;
+    if (allowedWithPendingException(function)) return;
+    if (!pending.empty())
+      ADD_FAILURE() << "JNI " << function << " called while " << pending
+                    << " is pending (-Xcheck:jni: JNI call made with exception pending)";
+    if (checkOwedAfter != nullptr) {
+      ADD_FAILURE() << "JNI " << function << " called after " << checkOwedAfter
+                    << " without ExceptionCheck or ExceptionOccurred in between (-Xcheck:jni: JNI call made"
+                    << " without checking exceptions when required to from " << checkOwedAfter << ")";
+      checkOwedAfter = nullptr;  // reported once, as HotSpot does
     }
-    return false;
   }
+
+  // Checks and counts a call, and tells whether the test asked this one to
+  // throw; the exception is then pending.
+  bool enter(const char* function) {
+    log.push_back(function);
+    checkStrictness(function);
+    int n = ++calls[function];
+    std::string exception;
+    if (!takeThrow(throwAt[function], n, &exception)) return false;
+    pending = exception;
+    return true;
+  }
+
+  // A call into Java has returned: the native owes a check before its next
+  // JNI call, whether or not the method threw.
+  void leaveJava(const char* function) { checkOwedAfter = function; }
+
+  // Runs a Java method, or throws instead when the test asked for it.
+  jobject invoke(jobject obj, jmethodID id, const std::vector<jvalue>& args);
 
   void raise(const char* exceptionClass) { pending = exceptionClass; }
 };
@@ -165,7 +239,7 @@ const Field* fieldOf(Object* o, jfieldID id) {
 }
 
 jclass JNICALL GetObjectClass(JNIEnv* env, jobject obj) {
-  stateOf(env).enter("GetObjectClass");
+  if (stateOf(env).enter("GetObjectClass")) return nullptr;
   if (obj == nullptr) {
     ADD_FAILURE() << "GetObjectClass of null";
     return nullptr;
@@ -175,8 +249,9 @@ jclass JNICALL GetObjectClass(JNIEnv* env, jobject obj) {
 
 jclass JNICALL FindClass(JNIEnv* env, const char* name) {
   FakeJvm::State& s = stateOf(env);
+  if (s.enter("FindClass")) return nullptr;
   auto found = s.classes.find(name);
-  if (s.enter("FindClass") || found == s.classes.end()) {
+  if (found == s.classes.end()) {
     s.raise("java/lang/NoClassDefFoundError");
     return nullptr;
   }
@@ -185,56 +260,54 @@ jclass JNICALL FindClass(JNIEnv* env, const char* name) {
 
 jfieldID JNICALL GetFieldID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
   FakeJvm::State& s = stateOf(env);
-  bool fail = s.enter("GetFieldID");
+  if (s.enter("GetFieldID")) return nullptr;
   for (const Field& f : object(cls)->fields) {
-    if (!fail && f.name == name && f.signature == signature)
-      return reinterpret_cast<jfieldID>(const_cast<Field*>(&f));
+    if (f.name == name && f.signature == signature) return reinterpret_cast<jfieldID>(const_cast<Field*>(&f));
   }
   s.raise("java/lang/NoSuchFieldError");
   return nullptr;
 }
 
 jobject JNICALL GetObjectField(JNIEnv* env, jobject obj, jfieldID id) {
-  stateOf(env).enter("GetObjectField");
+  if (stateOf(env).enter("GetObjectField")) return nullptr;
   const Field* field = fieldOf(object(obj), id);
   return field ? object(obj)->values[field->name].l : nullptr;
 }
 
 jint JNICALL GetIntField(JNIEnv* env, jobject obj, jfieldID id) {
-  stateOf(env).enter("GetIntField");
+  if (stateOf(env).enter("GetIntField")) return 0;
   const Field* field = fieldOf(object(obj), id);
   return field ? object(obj)->values[field->name].i : 0;
 }
 
 jmethodID JNICALL GetMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
   FakeJvm::State& s = stateOf(env);
-  bool fail = s.enter("GetMethodID");
+  if (s.enter("GetMethodID")) return nullptr;
   for (const Method& m : object(cls)->methods) {
-    if (!fail && m.name == name && m.signature == signature)
-      return reinterpret_cast<jmethodID>(const_cast<Method*>(&m));
+    if (m.name == name && m.signature == signature) return reinterpret_cast<jmethodID>(const_cast<Method*>(&m));
   }
   s.raise("java/lang/NoSuchMethodError");
   return nullptr;
 }
 
-jobject invoke(jobject obj, jmethodID id, const std::vector<jvalue>& args) {
-  const Method* method = reinterpret_cast<const Method*>(id);
-  for (const Method& m : object(obj)->cls->methods)
-    if (&m == method) return m.body(obj, args);
-  ADD_FAILURE() << "method ID of another class";
-  return nullptr;
-}
-
 const std::string& signatureOf(jmethodID id) { return reinterpret_cast<const Method*>(id)->signature; }
 
+// One call into Java through a Call function: the function's own failure or
+// the method's throw leaves an exception pending, and either way the native
+// owes a check afterwards.
+jobject callJava(JNIEnv* env, const char* function, jobject obj, jmethodID id, const std::vector<jvalue>& args) {
+  FakeJvm::State& s = stateOf(env);
+  jobject result = s.enter(function) ? nullptr : s.invoke(obj, id, args);
+  s.leaveJava(function);
+  return result;
+}
+
 jobject JNICALL CallObjectMethodV(JNIEnv* env, jobject obj, jmethodID id, va_list args) {
-  stateOf(env).enter("CallObjectMethod");
-  return invoke(obj, id, readArguments(signatureOf(id), args));
+  return callJava(env, "CallObjectMethod", obj, id, readArguments(signatureOf(id), args));
 }
 
 jobject JNICALL CallObjectMethodA(JNIEnv* env, jobject obj, jmethodID id, const jvalue* args) {
-  stateOf(env).enter("CallObjectMethod");
-  return invoke(obj, id, readArguments(signatureOf(id), args));
+  return callJava(env, "CallObjectMethod", obj, id, readArguments(signatureOf(id), args));
 }
 
 jobject JNICALL CallObjectMethod(JNIEnv* env, jobject obj, jmethodID id, ...) {
@@ -246,13 +319,11 @@ jobject JNICALL CallObjectMethod(JNIEnv* env, jobject obj, jmethodID id, ...) {
 }
 
 void JNICALL CallVoidMethodV(JNIEnv* env, jobject obj, jmethodID id, va_list args) {
-  stateOf(env).enter("CallVoidMethod");
-  invoke(obj, id, readArguments(signatureOf(id), args));
+  callJava(env, "CallVoidMethod", obj, id, readArguments(signatureOf(id), args));
 }
 
 void JNICALL CallVoidMethodA(JNIEnv* env, jobject obj, jmethodID id, const jvalue* args) {
-  stateOf(env).enter("CallVoidMethod");
-  invoke(obj, id, readArguments(signatureOf(id), args));
+  callJava(env, "CallVoidMethod", obj, id, readArguments(signatureOf(id), args));
 }
 
 void JNICALL CallVoidMethod(JNIEnv* env, jobject obj, jmethodID id, ...) {
@@ -262,12 +333,26 @@ void JNICALL CallVoidMethod(JNIEnv* env, jobject obj, jmethodID id, ...) {
   va_end(args);
 }
 
+jboolean JNICALL ExceptionCheck(JNIEnv* env) {
+  FakeJvm::State& s = stateOf(env);
+  s.enter("ExceptionCheck");
+  return s.pending.empty() ? JNI_FALSE : JNI_TRUE;
+}
+
+// A local reference to an instance of the pending exception's class.
+jthrowable JNICALL ExceptionOccurred(JNIEnv* env) {
+  FakeJvm::State& s = stateOf(env);
+  s.enter("ExceptionOccurred");
+  if (s.pending.empty()) return nullptr;
+  return reinterpret_cast<jthrowable>(s.make(Object::Instance, s.classNamed(s.pending)));
+}
+
+// Objects live as long as the FakeJvm; only the call itself is checked.
+void JNICALL DeleteLocalRef(JNIEnv* env, jobject) { stateOf(env).enter("DeleteLocalRef"); }
+
 jstring JNICALL NewStringUTF(JNIEnv* env, const char* bytes) {
   FakeJvm::State& s = stateOf(env);
-  if (s.enter("NewStringUTF")) {
-    s.raise("java/lang/OutOfMemoryError");
-    return nullptr;
-  }
+  if (s.enter("NewStringUTF")) return nullptr;
   if (bytes == nullptr) {
     ADD_FAILURE() << "NewStringUTF of a null pointer";
     return nullptr;
@@ -284,10 +369,7 @@ const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring str, jboolean* isCopy
     ADD_FAILURE() << "GetStringUTFChars of a null or non-String reference";
     return nullptr;
   }
-  if (fail) {
-    s.raise("java/lang/OutOfMemoryError");
-    return nullptr;
-  }
+  if (fail) return nullptr;
   const std::string& bytes = object(str)->bytes;
   s.taken.push_back({str, std::make_unique<char[]>(bytes.size() + 1), false});
   std::memcpy(s.taken.back().bytes.get(), bytes.c_str(), bytes.size() + 1);
@@ -314,10 +396,7 @@ void JNICALL ReleaseStringUTFChars(JNIEnv* env, jstring str, const char* chars) 
 
 jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass elementClass, jobject initial) {
   FakeJvm::State& s = stateOf(env);
-  if (s.enter("NewObjectArray")) {
-    s.raise("java/lang/OutOfMemoryError");
-    return nullptr;
-  }
+  if (s.enter("NewObjectArray")) return nullptr;
   if (length < 0 || elementClass == nullptr || object(elementClass)->kind != Object::Class) {
     ADD_FAILURE() << "NewObjectArray with a negative length or without a class";
     return nullptr;
@@ -329,7 +408,7 @@ jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass elementCla
 }
 
 void JNICALL SetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index, jobject value) {
-  stateOf(env).enter("SetObjectArrayElement");
+  if (stateOf(env).enter("SetObjectArrayElement")) return;
   Object* a = object(array);
   if (a == nullptr || a->kind != Object::Array) {
     ADD_FAILURE() << "SetObjectArrayElement on a null or non-array reference";
@@ -347,6 +426,21 @@ void JNICALL SetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index,
 }
 
 }  // namespace
+
+jobject FakeJvm::State::invoke(jobject obj, jmethodID id, const std::vector<jvalue>& args) {
+  const Method* method = reinterpret_cast<const Method*>(id);
+  for (const Method& m : object(obj)->cls->methods) {
+    if (&m != method) continue;
+    std::string exception;
+    if (takeThrow(methodThrowAt[m.name], ++methodCalls[m.name], &exception)) {
+      pending = exception;
+      return nullptr;
+    }
+    return m.body(obj, args);
+  }
+  ADD_FAILURE() << "method ID of another class";
+  return nullptr;
+}
 
 FakeJvm::FakeJvm() : state_(std::make_unique<State>()) {
   JNINativeInterface_& t = state_->table;
@@ -366,6 +460,9 @@ FakeJvm::FakeJvm() : state_(std::make_unique<State>()) {
   t.CallVoidMethod = CallVoidMethod;
   t.CallVoidMethodV = CallVoidMethodV;
   t.CallVoidMethodA = CallVoidMethodA;
+  t.ExceptionCheck = ExceptionCheck;
+  t.ExceptionOccurred = ExceptionOccurred;
+  t.DeleteLocalRef = DeleteLocalRef;
   t.NewStringUTF = NewStringUTF;
   t.GetStringUTFChars = GetStringUTFChars;
   t.ReleaseStringUTFChars = ReleaseStringUTFChars;
@@ -478,14 +575,31 @@ std::vector<std::optional<std::string>> FakeJvm::titlesSet(jobject frame) const 
   return object(frame)->titlesSet;
 }
 
-void FakeJvm::failCall(Failing function, int nth) {
-  const char* name = failingName(function);
-  state_->failAt[name].push_back(calls(name) + nth);
+void FakeJvm::throwFrom(const std::string& function, int nth, const std::string& exception) {
+  if (allowedWithPendingException(function)) {
+    ADD_FAILURE() << function << " never throws";
+    return;
+  }
+  state_->throwAt[function].push_back({calls(function) + nth, exception.empty() ? exceptionThrownBy(function) : exception});
 }
+
+void FakeJvm::failCall(Failing function, int nth) { throwFrom(failingName(function), nth); }
+
+void FakeJvm::throwFromMethod(const std::string& method, int nth, const std::string& exception) {
+  state_->methodThrowAt[method].push_back({state_->methodCalls[method] + nth, exception});
+}
+
+void FakeJvm::raise(const std::string& exceptionClass) { state_->pending = exceptionClass; }
+
+void FakeJvm::returnToJava() { state_->checkOwedAfter = nullptr; }
 
 int FakeJvm::calls(const std::string& function) const {
   auto found = state_->calls.find(function);
   return found == state_->calls.end() ? 0 : found->second;
+}
+
+std::vector<std::string> FakeJvm::callLog() const {
+  return std::vector<std::string>(state_->log.begin(), state_->log.end());
 }
 
 int FakeJvm::unreleasedStrings() const {
@@ -496,6 +610,10 @@ int FakeJvm::unreleasedStrings() const {
 
 std::string FakeJvm::pendingException() const { return state_->pending; }
 
-void FakeJvm::clearException() { state_->pending.clear(); }
+// The Java caller catches the exception after the native has returned.
+void FakeJvm::clearException() {
+  state_->pending.clear();
+  returnToJava();
+}
 
 }  // namespace fake_jni

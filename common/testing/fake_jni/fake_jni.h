@@ -3,11 +3,21 @@
 // FakeJvm offers a JNI function table whose entries used by our natives work
 // over a tiny object model: classes with fields and methods, plain objects,
 // Strings, object arrays and frames (objects with getTitle/setTitle). Every
-// other entry fails the running test when called. It checks the rules a real
-// JVM relies on: every GetStringUTFChars is released with its exact pointer,
-// and no JNI function but ReleaseStringUTFChars is called while an exception
-// is pending. A test can make the nth call of some functions fail, as a JVM
-// out of memory or without the asked-for class, field or method would.
+// other entry fails the running test when called.
+//
+// It is as strict as HotSpot started with -Xcheck:jni, and fails the running
+// test, naming the offending call, where that JVM warns:
+// - a JNI call made while an exception is pending, other than the few that the
+//   JNI allows then (the Exception functions, the Release and Delete functions,
+//   PushLocalFrame, PopLocalFrame, IsSameObject, MonitorExit);
+// - a JNI call made after a call into Java (any Call...Method function) without
+//   ExceptionCheck or ExceptionOccurred in between, whether or not the Java
+//   method threw. As in HotSpot, the allowed functions above neither count as
+//   such a call nor as the check, and other functions (FindClass,
+//   NewStringUTF, ...) need none: a caller learns of their failure from their
+//   null result.
+// It also checks that every GetStringUTFChars is released with its exact
+// pointer. A test can make any JNI function or Java method throw on request.
 #ifndef FAKE_JNI_H
 #define FAKE_JNI_H
 
@@ -38,8 +48,7 @@ struct Method {
   MethodBody body;
 };
 
-// The functions whose failure a test can ask for, with the exception that a
-// real JVM would leave pending.
+// Some functions whose failure a test can ask for (see FakeJvm::failCall).
 enum class Failing { GetStringUTFChars, FindClass, NewObjectArray, NewStringUTF, GetFieldID, GetMethodID };
 
 class FakeJvm {
@@ -77,16 +86,36 @@ class FakeJvm {
   // Every title given to the frame's setTitle, in order (nullopt for null).
   std::vector<std::optional<std::string>> titlesSet(jobject frame) const;
 
-  // Makes the nth call of the function from now on (1: the next one) give
-  // null and leave an exception pending.
-  void failCall(Failing function, int nth = 1);
+  // Makes the nth call from now on (1: the next one) of a JNI function, named
+  // as in the function table, throw: it gives null, 0 or nothing and leaves
+  // `exception` pending (empty: what a JVM throws there, such as
+  // NoSuchMethodError from GetMethodID, OutOfMemoryError from NewStringUTF).
+  // The ...V and ...A forms of a function count as the plain one; a Java
+  // method called through a throwing Call function does not run. The functions
+  // allowed with an exception pending never throw.
+  void throwFrom(const std::string& function, int nth = 1, const std::string& exception = "");
+  void failCall(Failing function, int nth = 1);  // throwFrom by the enum's name
+  // Makes the nth call from now on of the Java method `method` (of any class)
+  // throw `exception` instead of running.
+  void throwFromMethod(const std::string& method, int nth = 1,
+                       const std::string& exception = "java/lang/RuntimeException");
+  // Leaves an exception pending at once, as Java code that throws does: for a
+  // method body or callback that throws after it has done its work.
+  void raise(const std::string& exceptionClass);
+  // The native has returned to Java, which forgets a check still owed after a
+  // call into Java (HotSpot does so on that return). Needed only between two
+  // natives called with one FakeJvm when the first may end right after a call
+  // into Java.
+  void returnToJava();
 
   // How often the named JNI function was called.
   int calls(const std::string& function) const;
+  // Every JNI function called so far, in order, by the names calls() takes.
+  std::vector<std::string> callLog() const;
   // Strings taken with GetStringUTFChars and not yet released.
   int unreleasedStrings() const;
   // The class name of the pending exception, or empty; and clearing it, as the
-  // Java caller would on catching it.
+  // Java caller would on catching it (after the native has returned).
   std::string pendingException() const;
   void clearException();
 

@@ -1,0 +1,180 @@
+// The fake JVM's own strictness: it fails a test exactly where HotSpot's
+// -Xcheck:jni warns, and throws where a test asks it to.
+#include "fake_jni.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using fake_jni::FakeJvm;
+
+namespace {
+
+// A frame and what a native would have looked up before its calls.
+struct Scene {
+  FakeJvm& jvm;
+  JNIEnv* env;
+  jobject frame;
+  jmethodID getTitle;
+  jmethodID setTitle;
+  jstring text;
+};
+
+// The failures that the fake reports for the calls, one message each.
+std::vector<std::string> failuresOf(const std::function<void(Scene&)>& calls) {
+  testing::TestPartResultArray results;
+  {
+    testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    FakeJvm jvm;
+    JNIEnv* env = jvm.env();
+    jobject frame = jvm.frame("title");
+    jclass cls = env->GetObjectClass(frame);
+    Scene scene{jvm, env, frame, env->GetMethodID(cls, "getTitle", "()Ljava/lang/String;"),
+                env->GetMethodID(cls, "setTitle", "(Ljava/lang/String;)V"), jvm.string("text")};
+    calls(scene);
+  }
+  std::vector<std::string> messages;
+  for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
+  return messages;
+}
+
+TEST(FakeJvmStrictness, FailsWhereXcheckJniWarnsAndNowhereElse) {
+  const struct {
+    const char* what;
+    std::function<void(Scene&)> calls;
+    const char* failure;  // the one failure expected, or null for none
+  } cases[] = {
+      {"a check after each call into Java",
+       [](Scene& s) {
+         s.env->CallObjectMethod(s.frame, s.getTitle);
+         s.env->ExceptionCheck();
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.env->ExceptionOccurred();
+         s.env->NewStringUTF("x");
+       },
+       nullptr},
+      {"a call after a call into Java that did not throw",
+       [](Scene& s) {
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.env->NewStringUTF("x");
+       },
+       "JNI NewStringUTF called after CallVoidMethod without ExceptionCheck or ExceptionOccurred in between"},
+      {"two calls into Java in a row",
+       [](Scene& s) {
+         s.env->CallObjectMethod(s.frame, s.getTitle);
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.env->ExceptionCheck();
+       },
+       "JNI CallVoidMethod called after CallObjectMethod without"},
+      {"release and delete neither owe nor settle the check",
+       [](Scene& s) {
+         const char* bytes = s.env->GetStringUTFChars(s.text, nullptr);
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.env->ReleaseStringUTFChars(s.text, bytes);
+         s.env->DeleteLocalRef(s.text);
+         s.env->GetMethodID(s.env->GetObjectClass(s.frame), "getTitle", "()Ljava/lang/String;");
+       },
+       "JNI GetObjectClass called after CallVoidMethod"},
+      {"reported once, as HotSpot does",
+       [](Scene& s) {
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.env->NewStringUTF("x");
+         s.env->NewStringUTF("y");
+       },
+       "JNI NewStringUTF called after CallVoidMethod"},
+      {"functions that tell failure by their result owe no check",
+       [](Scene& s) {
+         jclass string = s.env->FindClass("java/lang/String");
+         jobjectArray array = s.env->NewObjectArray(1, string, nullptr);
+         s.env->SetObjectArrayElement(array, 0, s.env->NewStringUTF("x"));
+         const char* bytes = s.env->GetStringUTFChars(s.text, nullptr);
+         s.env->ReleaseStringUTFChars(s.text, bytes);
+         s.env->GetMethodID(s.env->GetObjectClass(s.frame), "setTitle", "(Ljava/lang/String;)V");
+       },
+       nullptr},
+      {"a returned native owes nothing",
+       [](Scene& s) {
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.jvm.returnToJava();
+         s.env->NewStringUTF("x");
+       },
+       nullptr},
+      {"a call with an exception pending",
+       [](Scene& s) {
+         s.jvm.throwFrom("NewStringUTF");
+         s.env->NewStringUTF("x");
+         s.env->FindClass("java/lang/String");
+       },
+       "JNI FindClass called while java/lang/OutOfMemoryError is pending"},
+      {"a call after a Java method threw, though checked",
+       [](Scene& s) {
+         s.jvm.throwFromMethod("getTitle");
+         s.env->CallObjectMethod(s.frame, s.getTitle);
+         s.env->ExceptionCheck();
+         s.env->NewStringUTF("x");
+       },
+       "JNI NewStringUTF called while java/lang/RuntimeException is pending"},
+      {"the functions allowed with an exception pending",
+       [](Scene& s) {
+         const char* bytes = s.env->GetStringUTFChars(s.text, nullptr);
+         s.jvm.throwFromMethod("setTitle");
+         s.env->CallVoidMethod(s.frame, s.setTitle, s.text);
+         s.env->ReleaseStringUTFChars(s.text, bytes);
+         s.env->DeleteLocalRef(s.text);
+         s.env->ExceptionOccurred();
+         s.env->ExceptionCheck();
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> failures = failuresOf(c.calls);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+    } else {
+      ASSERT_EQ(failures.size(), 1u) << c.what;
+      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
+    }
+  }
+}
+
+TEST(FakeJvmThrows, OnTheCallATestNames) {
+  FakeJvm jvm;
+  JNIEnv* env = jvm.env();
+  jobject frame = jvm.frame("old", [&jvm](const char* title) {
+    if (std::string(title) == "listener") jvm.raise("java/lang/IllegalStateException");
+  });
+  jclass cls = env->GetObjectClass(frame);
+
+  // The second GetMethodID throws, the first does not.
+  jvm.throwFrom("GetMethodID", 2);
+  jmethodID setTitle = env->GetMethodID(cls, "setTitle", "(Ljava/lang/String;)V");
+  ASSERT_NE(setTitle, nullptr);
+  EXPECT_EQ(env->GetMethodID(cls, "getTitle", "()Ljava/lang/String;"), nullptr);
+  EXPECT_EQ(jvm.pendingException(), "java/lang/NoSuchMethodError");
+  jvm.clearException();
+
+  // The second setTitle throws instead of running; a body may throw after its work.
+  jvm.throwFromMethod("setTitle", 2, "java/lang/IllegalStateException");
+  env->CallVoidMethod(frame, setTitle, jvm.string("first"));
+  EXPECT_FALSE(env->ExceptionCheck());
+  env->CallVoidMethod(frame, setTitle, jvm.string("second"));
+  EXPECT_TRUE(env->ExceptionCheck());
+  EXPECT_EQ(jvm.pendingException(), "java/lang/IllegalStateException");
+  jvm.clearException();
+  env->CallVoidMethod(frame, setTitle, jvm.string("listener"));
+  EXPECT_TRUE(env->ExceptionCheck());
+  jvm.clearException();
+  EXPECT_EQ(jvm.titlesSet(frame), (std::vector<std::optional<std::string>>{"first", "listener"}));
+
+  EXPECT_EQ(jvm.callLog(), (std::vector<std::string>{"GetObjectClass", "GetMethodID", "GetMethodID", "CallVoidMethod",
+                                                     "ExceptionCheck", "CallVoidMethod", "ExceptionCheck",
+                                                     "CallVoidMethod", "ExceptionCheck"}));
+  EXPECT_NONFATAL_FAILURE(jvm.throwFrom("ReleaseStringUTFChars"), "ReleaseStringUTFChars never throws");
+}
+
+}  // namespace
