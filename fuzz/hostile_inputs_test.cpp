@@ -22,12 +22,7 @@ const std::size_t kMegabyte = 1 << 20;
 // carry, and says when it stopped short.
 TEST(PropertyFile, HostileContents) {
   const std::size_t limit = lorvex::kMaxCommandLine;
-  struct Case {
-    const char* what;
-    std::string file;
-    std::string argumentText;
-    bool overLong;
-  } cases[] = {
+  const lorvex::testing::ReaderCase cases[] = {
       {"one word of 1 MB", std::string(kMegabyte, 'w'), std::string(limit, 'w'), true},
       {"1 MB of separators only",
        std::string(kMegabyte / 2, ' ') + std::string(kMegabyte / 2, '\n'), " ", false},
@@ -37,7 +32,7 @@ TEST(PropertyFile, HostileContents) {
       {"1 MB after a Ctrl-Z", "a\x1A" + std::string(kMegabyte, 'x'), "a ", false},
       {"empty", "", " ", false},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     const lorvex::testing::Streamed streamed = streamedWords(c.file);
     EXPECT_EQ(streamed.argumentText, c.argumentText) << c.what;
     EXPECT_EQ(streamed.overLong, c.overLong) << c.what;

@@ -103,12 +103,7 @@ TEST(PropertyWords, KeepsLongWordsWhole) {
 // since no command line could carry more.
 TEST(PropertyWords, StopsReadingOnceTheTextPassesTheLimit) {
   const std::size_t limit = 20;
-  struct Case {
-    const char* what;
-    std::string file;
-    std::string argumentText;
-    bool overLong;
-  } cases[] = {
+  const testing::ReaderCase cases[] = {
       {"exactly the limit", "aaaaaaaaa bbbbbbbbb", "aaaaaaaaa bbbbbbbbb ", false},
       {"one byte more", "aaaaaaaaa bbbbbbbbb\n", "aaaaaaaaa bbbbbbbbb ", true},
       {"a word across the limit", "aaaaaaaaa bbbbbbbbbbbbbbbb", "aaaaaaaaa bbbbbbbbbb", true},
@@ -120,7 +115,7 @@ TEST(PropertyWords, StopsReadingOnceTheTextPassesTheLimit) {
       {"a blank past the limit then a Ctrl-Z", "aaaaaaaaa bbbbbbbbb \x1A", "aaaaaaaaa bbbbbbbbb ",
        true},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (std::size_t at = 0; at <= c.file.size(); ++at) {
       const testing::Streamed streamed = streamedWords(c.file, {at}, limit);

@@ -90,6 +90,14 @@ inline Streamed streamedWords(const std::string& file, const std::vector<std::si
 
 inline Streamed streamedWords(const std::string& file) { return streamedWords(file, {}); }
 
+// A row of a table of files and what the reader keeps of them.
+struct ReaderCase {
+  const char* what;
+  std::string file;
+  std::string argumentText;
+  bool overLong;
+};
+
 inline std::string javaCommandLine(const std::string& directory, const std::string& arguments) {
   Text argumentText;
   argumentText.append(arguments.data(), arguments.size());
