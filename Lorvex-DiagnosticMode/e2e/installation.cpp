@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace e2e {
 
@@ -175,7 +176,12 @@ void Installation::copyBuilt(const std::string& builtPath, const std::string& re
       << path(relative) << ": error " << GetLastError();
 }
 
-void Installation::copyLauncher(const std::string& name) const { copyBuilt(LORVEX_EXE, name); }
+// LORVEX_E2E_LAUNCHER (a Linux path) runs the tests on another file of the
+// launcher than the build's own, such as a signed copy.
+void Installation::copyLauncher(const std::string& name) const {
+  const char* other = std::getenv("LORVEX_E2E_LAUNCHER");
+  copyBuilt(other != nullptr && *other != '\0' ? other : LORVEX_EXE, name);
+}
 
 void Installation::copyJava() const {
   makeDirectory("java\\bin");
