@@ -1,17 +1,35 @@
-// Cost of the natives over the raw registry calls they make, under Wine:
-// getValue through the fake JVM against RegOpenKeyExA + RegQueryValueExA +
-// RegCloseKey, and getValuesNames over 1,000 values against one RegEnumValueA
-// loop. Prints the figures; asserts only that the results are right.
+// Cost of the natives over the registry calls they make, under Wine, and how
+// much of it is the test's fake JVM. Three bodies are timed for each native:
+//   native   the native through the fake JVM;
+//   raw      the Win32 sequence the native performs, called directly:
+//            getValue  RegOpenKeyExA + RegQueryValueExA + RegCloseKey,
+//            getValuesNames of n values  RegOpenKeyExA + a count pass of n + 1
+//            RegEnumValueA + a fill pass of n + RegCloseKey (2n + 1 reads);
+//   harness  the native through the fake JVM with its registry imports
+//            replaced by stubs that answer at once: the same JNI calls and
+//            the native's own code, without the registry.
+// native / raw is what a caller sees here; harness / native is the fake JVM's
+// share; (native - harness) / raw is the natives' cost over their registry
+// calls. Prints the figures; asserts only that the results are right.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fake_jni.h"
+#include "import_hook.h"
 #include "kelbrin_host.h"
 
 namespace {
+
+constexpr int valueCount = 1000;
+constexpr int rounds = 15;
+const char valueData[] = "some text";
 
 double now() {
   LARGE_INTEGER count, frequency;
@@ -20,45 +38,120 @@ double now() {
   return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Microseconds per run of each body: the two are timed in alternating
-// rounds of runs runs, and each keeps its best round, so that load from other
+// Stand-ins for the registry imports of the library: a key that opens, a
+// value that reads as valueData, and valueCount value names.
+HKEY const stubKey = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x1234));
+
+LONG WINAPI stubOpen(HKEY, LPCSTR, DWORD, REGSAM, PHKEY result) {
+  *result = stubKey;
+  return ERROR_SUCCESS;
+}
+
+LONG WINAPI stubClose(HKEY) { return ERROR_SUCCESS; }
+
+LONG WINAPI stubQuery(HKEY, LPCSTR, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (type != nullptr) *type = REG_SZ;
+  std::memcpy(data, valueData, sizeof valueData);
+  *size = sizeof valueData;
+  return ERROR_SUCCESS;
+}
+
+std::vector<std::string> stubNames;
+
+LONG WINAPI stubEnumValue(HKEY, DWORD index, LPSTR name, LPDWORD length, LPDWORD, LPDWORD, LPBYTE, LPDWORD) {
+  if (index >= stubNames.size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& n = stubNames[index];
+  std::memcpy(name, n.c_str(), n.size() + 1);
+  *length = static_cast<DWORD>(n.size());
+  return ERROR_SUCCESS;
+}
+
+// The library's registry imports answered by the stubs while it lives.
+class RegistryStubs {
+ public:
+  RegistryStubs() {
+    add("RegOpenKeyExA", reinterpret_cast<void*>(stubOpen));
+    add("RegCloseKey", reinterpret_cast<void*>(stubClose));
+    add("RegQueryValueExA", reinterpret_cast<void*>(stubQuery));
+    add("RegEnumValueA", reinterpret_cast<void*>(stubEnumValue));
+  }
+  bool installed() const {
+    return std::all_of(hooks_.begin(), hooks_.end(), [](const auto& h) { return h->installed(); });
+  }
+
+ private:
+  void add(const char* function, void* stub) {
+    hooks_.push_back(std::make_unique<ImportHook>(kelbrinModule(), "advapi32.dll", function, stub));
+  }
+  std::vector<std::unique_ptr<ImportHook>> hooks_;
+};
+
+// Microseconds per run of one body, one entry per round.
+struct Timing {
+  std::vector<double> perRound;
+  double best() const { return *std::min_element(perRound.begin(), perRound.end()); }
+  double median() const {
+    std::vector<double> v = perRound;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  }
+};
+
+template <typename Body>
+void timeRound(Timing& timing, int runs, Body body) {
+  double start = now();
+  for (int i = 0; i < runs; ++i) body();
+  timing.perRound.push_back((now() - start) * 1e6 / runs);
+}
+
+// The three bodies are timed in alternating rounds, so that load from other
 // processes (which slows every registry call through the Wine server) falls
-// on both alike and a disturbed round doesn't count.
+// on all of them alike.
 struct Figures {
-  double native;
-  double raw;
+  Timing native, raw, harness;
 };
 
 template <typename Native, typename Raw>
 Figures compare(int runs, Native native, Raw raw) {
-  Figures best{1e30, 1e30};
-  for (int round = 0; round < 10; ++round) {
-    double start = now();
-    for (int i = 0; i < runs; ++i) native();
-    double middle = now();
-    for (int i = 0; i < runs; ++i) raw();
-    double end = now();
-    best.native = std::min(best.native, (middle - start) * 1e6 / runs);
-    best.raw = std::min(best.raw, (end - middle) * 1e6 / runs);
+  Figures f;
+  for (int round = 0; round < rounds; ++round) {
+    timeRound(f.native, runs, native);
+    timeRound(f.raw, runs, raw);
+    RegistryStubs stubs;
+    timeRound(f.harness, runs, native);
   }
-  return best;
+  return f;
 }
 
-TEST(Benchmark, NativesAgainstRawRegistryCalls) {
+void report(const char* what, const char* rawWhat, const Figures& f) {
+  auto line = [&](const char* statistic, double native, double raw, double harness) {
+    std::printf(
+        "%s (%s of %d rounds): native %.1f us, raw %s %.1f us, native/raw %.2f; "
+        "fake JVM with the registry stubbed %.1f us (%.1f%% of the native); "
+        "native less that %.1f us, /raw %.2f\n",
+        what, statistic, rounds, native, rawWhat, raw, native / raw, harness, 100 * harness / native,
+        native - harness, (native - harness) / raw);
+  };
+  line("best", f.native.best(), f.raw.best(), f.harness.best());
+  line("median", f.native.median(), f.raw.median(), f.harness.median());
+}
+
+TEST(Benchmark, NativesAgainstTheirRegistryCalls) {
   ASSERT_NE(kelbrin().getValue, nullptr);
+  ASSERT_TRUE(RegistryStubs().installed());
   const std::string scratch = "Software\\KelbrinBenchmark-" + std::to_string(GetCurrentProcessId());
   const std::string many = scratch + "\\many";
   HKEY key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, many.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  for (int i = 0; i < 1000; ++i) {
-    std::string name = "value" + std::to_string(i);
-    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("data"), 5);
+  for (int i = 0; i < valueCount; ++i) {
+    stubNames.push_back("value" + std::to_string(i));
+    RegSetValueExA(key, stubNames.back().c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("data"), 5);
   }
   RegCloseKey(key);
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("some text"), 10);
+  RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(valueData), sizeof valueData);
   RegCloseKey(key);
 
   fake_jni::FakeJvm jvm;
@@ -66,9 +159,15 @@ TEST(Benchmark, NativesAgainstRawRegistryCalls) {
   jobject single = jvm.registryKey(scratch.c_str(), static_cast<jint>(0x80000001u));
   jobject manyKey = jvm.registryKey(many.c_str(), static_cast<jint>(0x80000001u));
   jstring name = jvm.string("v");
-  ASSERT_EQ(jvm.text(kelbrin().getValue(env, single, name)), "some text");
-  ASSERT_EQ(jvm.strings(kelbrin().getValuesNames(env, manyKey)).size(), 1000u);
+  ASSERT_EQ(jvm.text(kelbrin().getValue(env, single, name)), valueData);
+  ASSERT_EQ(jvm.strings(kelbrin().getValuesNames(env, manyKey)).size(), static_cast<size_t>(valueCount));
+  {
+    RegistryStubs stubs;
+    ASSERT_EQ(jvm.text(kelbrin().getValue(env, single, name)), valueData);
+    ASSERT_EQ(jvm.strings(kelbrin().getValuesNames(env, manyKey)).size(), static_cast<size_t>(valueCount));
+  }
 
+  // The native's sequence: its work buffer holds 16001 bytes of data.
   Figures value = compare(
       200, [&] { kelbrin().getValue(env, single, name); },
       [&] {
@@ -79,23 +178,27 @@ TEST(Benchmark, NativesAgainstRawRegistryCalls) {
         RegQueryValueExA(k, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
         RegCloseKey(k);
       });
-  std::printf("getValue: %.1f us per call, raw open+query+close %.1f us, ratio %.2f\n", value.native, value.raw,
-              value.native / value.raw);
+  report("getValue", "open+query+close", value);
 
+  // The native's sequence: count the names, then read each one again.
   Figures list = compare(
       2, [&] { kelbrin().getValuesNames(env, manyKey); },
       [&] {
         HKEY k;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, many.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
         char buffer[16001];
-        for (DWORD index = 0;; ++index) {
+        DWORD count = 0;
+        for (;; ++count) {
           DWORD length = sizeof buffer;
-          if (RegEnumValueA(k, index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+          if (RegEnumValueA(k, count, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        }
+        for (DWORD index = 0; index < count; ++index) {
+          DWORD length = sizeof buffer;
+          RegEnumValueA(k, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
         }
         RegCloseKey(k);
       });
-  std::printf("getValuesNames of 1000 values: %.0f us, raw RegEnumValueA loop %.0f us, ratio %.2f\n", list.native,
-              list.raw, list.native / list.raw);
+  report("getValuesNames of 1000 values", "open+2n+1 reads+close", list);
 
   RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
   RegDeleteKeyA(HKEY_CURRENT_USER, scratch.c_str());
