@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fake_jni.h"
+#include "kelbrin_host.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ std::string signedFile(const char* name) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
-}
-
-// The export as the JVM of this word size looks it up.
-std::string exportName(const char* jniName, int argumentBytes) {
-#ifdef _WIN64
-  (void)argumentBytes;
-  return jniName;
-#else
-  return "_" + std::string(jniName) + "@" + std::to_string(argumentBytes);
-#endif
 }
 
 template <typename F>
