@@ -14,6 +14,8 @@
 
 #include <direct.h>
 
+#include <cstring>
+
 #include "arguments.h"
 #include "paths.h"
 #include "property_words.h"
@@ -146,11 +148,7 @@ void traceBytes(const char* text, std::size_t length) {
   writeBytes(traceLog, kLineEnd, sizeof kLineEnd - 1);
 }
 
-void traceLine(const char* text) {
-  std::size_t length = 0;
-  while (text[length] != '\0') ++length;
-  traceBytes(text, length);
-}
+void traceLine(const char* text) { traceBytes(text, std::strlen(text)); }
 
 void traceLine(const Text& text) { traceBytes(text.data(), text.size()); }
 

@@ -26,14 +26,22 @@ bool isSeparator(char c) {
 
 const std::size_t kMarkerLength = sizeof kPropertyEndMarker - 1;
 
-// Whether the word being read may still turn out to be the end marker: its
-// bytes so far are the marker's first bytes. Such bytes are held beyond the
-// limit, since the marker is never part of the argument text.
+std::size_t wordLength(const PropertyWords& words) {
+  return words.argumentText.size() - words.wordStart;
+}
+
+// Whether the word's bytes so far are the end marker's first bytes.
+bool wordBeginsMarker(const PropertyWords& words) {
+  return wordLength(words) <= kMarkerLength &&
+         std::memcmp(words.argumentText.data() + words.wordStart, kPropertyEndMarker,
+                     wordLength(words)) == 0;
+}
+
+// Whether the word being read may still turn out to be the end marker. Such
+// bytes are held beyond the limit, since the marker is never part of the
+// argument text.
 bool mayBeMarker(const PropertyWords& words) {
-  const std::size_t length = words.argumentText.size() - words.wordStart;
-  return words.inWord && length <= kMarkerLength &&
-         std::memcmp(words.argumentText.data() + words.wordStart,
-                     kPropertyEndMarker, length) == 0;
+  return words.inWord && wordBeginsMarker(words);
 }
 
 void end(PropertyWords& words) {
@@ -52,10 +60,7 @@ void checkLimit(PropertyWords& words) {
 
 void endWord(PropertyWords& words) {
   words.inWord = false;
-  const std::size_t length = words.argumentText.size() - words.wordStart;
-  if (length == kMarkerLength &&
-      std::memcmp(words.argumentText.data() + words.wordStart,
-                  kPropertyEndMarker, length) == 0) {
+  if (wordLength(words) == kMarkerLength && wordBeginsMarker(words)) {
     words.argumentText.truncate(words.wordStart);
     end(words);
     return;

@@ -31,7 +31,6 @@ class Text {
   const char* data() const { return bytes_ != nullptr ? bytes_ : ""; }
   const char* c_str() const { return data(); }
   std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   bool failed() const { return failed_; }
 
  private:
