@@ -36,7 +36,10 @@ LONG readValueName(HKEY key, DWORD index, char* name) {
 }
 
 // Counts the names, then reads them again into a new String array. A name
-// that can't be read the second time (the key changed) stays null.
+// that can't be read the second time (the key changed) stays null. Each
+// name's String is given back to the JVM as soon as the array holds it: the
+// JNI guarantees a native only 16 local references, and a key may have
+// thousands of names.
 jobjectArray listNames(JNIEnv* env, HKEY key, ReadName readName, char* name) {
   jclass stringClass = env->FindClass("java/lang/String");
   if (stringClass == nullptr) return nullptr;
@@ -52,6 +55,7 @@ jobjectArray listNames(JNIEnv* env, HKEY key, ReadName readName, char* name) {
     // The JVM has an exception pending: no further JNI call may be made.
     if (element == nullptr) return nullptr;
     env->SetObjectArrayElement(names, static_cast<jsize>(index), element);
+    env->DeleteLocalRef(element);
   }
   return names;
 }

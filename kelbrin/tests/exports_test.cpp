@@ -15,12 +15,12 @@ TEST(Exports, EveryNativeResolvesByItsExactName) {
   ASSERT_NE(module, nullptr) << KELBRIN_DLL " not loaded, error " << GetLastError();
   const Natives& n = kelbrin();
   const void* natives[] = {
-      reinterpret_cast<const void*>(n.getSubkeysNames), reinterpret_cast<const void*>(n.getValue),
-      reinterpret_cast<const void*>(n.getValuesNames),  reinterpret_cast<const void*>(n.create),
-      reinterpret_cast<const void*>(n.remove),          reinterpret_cast<const void*>(n.deleteValue),
-      reinterpret_cast<const void*>(n.setValue),        reinterpret_cast<const void*>(n.setDisableMaximize),
-      reinterpret_cast<const void*>(n.getHwnd),         reinterpret_cast<const void*>(n.setTopmost),
-      reinterpret_cast<const void*>(n.setNotTopmost)};
+      reinterpret_cast<const void*>(n.getSubkeysNames.function), reinterpret_cast<const void*>(n.getValue.function),
+      reinterpret_cast<const void*>(n.getValuesNames.function),  reinterpret_cast<const void*>(n.create.function),
+      reinterpret_cast<const void*>(n.remove.function),          reinterpret_cast<const void*>(n.deleteValue.function),
+      reinterpret_cast<const void*>(n.setValue.function),        reinterpret_cast<const void*>(n.setDisableMaximize.function),
+      reinterpret_cast<const void*>(n.getHwnd.function),         reinterpret_cast<const void*>(n.setTopmost.function),
+      reinterpret_cast<const void*>(n.setNotTopmost.function)};
   for (size_t i = 0; i < sizeof natives / sizeof natives[0]; ++i) EXPECT_NE(natives[i], nullptr) << "native " << i;
   EXPECT_EQ(GetProcAddress(module, "JNI_OnLoad"), nullptr);
 #ifndef _WIN64

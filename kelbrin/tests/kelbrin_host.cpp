@@ -17,8 +17,8 @@ HMODULE kelbrinModule() {
 namespace {
 
 template <typename F>
-void resolve(F& native, const char* jniName, int argumentBytes) {
-  native = reinterpret_cast<F>(
+void resolve(Native<F>& native, const char* jniName, int argumentBytes) {
+  native.function = reinterpret_cast<F>(
       reinterpret_cast<void*>(GetProcAddress(kelbrinModule(), exportName(jniName, argumentBytes).c_str())));
 }
 

@@ -11,18 +11,25 @@
 
 #include <string>
 
+#include "fake_jni.h"
+
+// Each native is called as the JVM calls it, in a frame of local references
+// of its own (fake_jni::Native).
+template <typename F>
+using Native = fake_jni::Native<F>;
+
 struct Natives {
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_getSubkeysNames) getSubkeysNames;
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_getValue) getValue;
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_getValuesNames) getValuesNames;
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_create) create;
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_delete) remove;  // delete
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_deleteValue) deleteValue;
-  decltype(&Java_com_mervalon_util_win32_RegistryKey_setValue) setValue;
-  decltype(&Java_com_mervalon_util_win32_WindowsHandling_setDisableMaximize) setDisableMaximize;
-  decltype(&Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_getHwnd) getHwnd;
-  decltype(&Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_setTopmost) setTopmost;
-  decltype(&Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_setNotTopmost) setNotTopmost;
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_getSubkeysNames)> getSubkeysNames;
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_getValue)> getValue;
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_getValuesNames)> getValuesNames;
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_create)> create;
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_delete)> remove;  // delete
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_deleteValue)> deleteValue;
+  Native<decltype(&Java_com_mervalon_util_win32_RegistryKey_setValue)> setValue;
+  Native<decltype(&Java_com_mervalon_util_win32_WindowsHandling_setDisableMaximize)> setDisableMaximize;
+  Native<decltype(&Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_getHwnd)> getHwnd;
+  Native<decltype(&Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_setTopmost)> setTopmost;
+  Native<decltype(&Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_setNotTopmost)> setNotTopmost;
 };
 
 // The export name of a native with N bytes of arguments in this word size.

@@ -325,6 +325,59 @@ TEST_F(RegistryKeyTest, EnumerationsListSubkeysAndValues) {
   EXPECT_EQ(names(n.getSubkeysNames(env, key("alpha"))), Names{});
 }
 
+// An enumeration gives each name's String back as soon as the array holds
+// it: a few local references whatever the key's size, where a JVM guarantees
+// a native 16 (the fake fails the test beyond that).
+TEST_F(RegistryKeyTest, EnumerationsOfManyNamesHoldAFewLocalReferences) {
+  const struct {
+    const char* what;
+    int count;
+    bool subkeys;
+  } cases[] = {
+      {"40 values", 40, false},
+      {"40 subkeys", 40, true},
+      {"10,000 values", 10000, false},
+      {"10,000 subkeys", 10000, true},
+  };
+  for (const auto& c : cases) {
+    std::string below = std::string(c.subkeys ? "keys" : "values") + std::to_string(c.count);
+    createRaw(below);
+    HKEY raw;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (scratch_ + "\\" + below).c_str(), 0, KEY_ALL_ACCESS, &raw),
+              ERROR_SUCCESS);
+    Names created;
+    for (int i = 0; i < c.count; ++i) {
+      // Names of varying length, each unlike the one before.
+      std::string name = "name-" + std::to_string(i) + std::string(static_cast<size_t>(i % 7), 'x');
+      if (c.subkeys) {
+        HKEY subkey;
+        ASSERT_EQ(RegCreateKeyExA(raw, name.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &subkey, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(subkey);
+      } else {
+        ASSERT_EQ(RegSetValueExA(raw, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+      }
+      created.push_back(name);
+    }
+    // The registry's own order, index by index, as the natives read it.
+    Names expected;
+    char name[16001];
+    for (DWORD index = 0;; ++index) {
+      DWORD length = sizeof name;
+      LONG status = c.subkeys ? RegEnumKeyA(raw, index, name, sizeof name)
+                              : RegEnumValueA(raw, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) break;
+      expected.push_back(std::string(name));
+    }
+    RegCloseKey(raw);
+    ASSERT_EQ(sorted(expected), sorted(created)) << c.what;
+
+    jobjectArray list = c.subkeys ? n.getSubkeysNames(env, key(below)) : n.getValuesNames(env, key(below));
+    EXPECT_EQ(jvm.localReferencePeak(), 5) << c.what << ": the key's class and path, String, the array, one name";
+    EXPECT_EQ(names(list), expected) << c.what;
+  }
+}
+
 TEST_F(RegistryKeyTest, ValueNameLongerThanTheBufferEndsTheList) {
   // The registry lists values by name, so the long one comes between the two.
   writeRaw("a", REG_SZ, "x");
@@ -416,6 +469,28 @@ const NativeCase nativeCases[] = {
     {"create", [](JNIEnv* e, jobject k, FakeJvm&) { return int(kelbrin().create(e, k)); }, 0, 1},
     {"delete", [](JNIEnv* e, jobject k, FakeJvm&) { return int(kelbrin().remove(e, k)); }, 0, 1},
 };
+
+// The most local references each native holds at once on its longest path.
+TEST_F(RegistryKeyTest, EveryNativeHoldsFewLocalReferences) {
+  writeRaw("v", REG_SZ, "x");
+  createRaw("child");
+  const struct {
+    const char* name;
+    int peak;
+  } peaks[] = {
+      {"getSubkeysNames", 5}, {"getValuesNames", 5}, {"getValue", 3}, {"setValue", 2},
+      {"deleteValue", 2},     {"create", 2},         {"delete", 2},
+  };
+  for (const auto& p : peaks) {
+    const NativeCase* c = nullptr;
+    for (const NativeCase& each : nativeCases)
+      if (std::string(each.name) == p.name) c = &each;
+    ASSERT_NE(c, nullptr) << p.name;
+    writeRaw("v", REG_SZ, "x");
+    c->call(env, key(), jvm);
+    EXPECT_EQ(jvm.localReferencePeak(), p.peak) << p.name;
+  }
+}
 
 TEST_F(RegistryKeyTest, UnboundKeysGiveFailureValuesWithoutARegistryCall) {
   jclass noPath = jvm.defineClass("test/NoPath", {{"hKey", "I"}});

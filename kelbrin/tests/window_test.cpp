@@ -194,6 +194,8 @@ TEST_F(WindowTest, SetDisableMaximizeClearsTheMaximizeBoxThroughATemporaryTitle)
     jobject oldTitle = jvm.frameTitle(frame);
 
     EXPECT_TRUE(n.setDisableMaximize(env, cls, frame)) << what;
+    // The frame's class, its old title and the temporary title's String.
+    EXPECT_EQ(jvm.localReferencePeak(), c.title ? 3 : 2) << what;
     EXPECT_EQ(GetWindowLongA(window.handle(), GWL_STYLE), style & ~WS_MAXIMIZEBOX) << what;
     auto titles = jvm.titlesSet(frame);
     ASSERT_EQ(titles.size(), 2u) << what;

@@ -115,6 +115,71 @@ struct FakeJvm::State {
   std::deque<Taken> taken;
   std::string pending;
 
+  // Local references, counted as HotSpot's checked JNI counts them. A frame
+  // holds each reference it was given (an object may be held more than once,
+  // as a JVM hands out a new reference each time) up to its capacity.
+  struct Frame {
+    std::map<const Object*, int> held;
+    int live = 0;
+    int capacity = kGuaranteedLocalReferences;
+    bool pushed = false;    // opened by PushLocalFrame, not by a native's call
+    bool reported = false;  // the overflow was reported once, as HotSpot does
+  };
+  static constexpr int kGuaranteedLocalReferences = 16;
+  std::vector<Frame> frames{Frame{}};  // frames[0]: the implicit frame
+  std::vector<size_t> natives;         // where each running native's frames begin
+  int peak = 0;
+
+  // The frames of the running native (or the implicit frame) begin here.
+  size_t nativeBase() const { return natives.empty() ? 0 : natives.back(); }
+
+  int liveInNative() const {
+    int live = 0;
+    for (size_t i = nativeBase(); i < frames.size(); ++i) live += frames[i].live;
+    return live;
+  }
+
+  // A reference that a JNI function gives the native.
+  template <typename R>
+  R hold(R reference, const char* function) {
+    if (reference == nullptr) return reference;
+    Frame& frame = frames.back();
+    ++frame.held[reinterpret_cast<const Object*>(reference)];
+    ++frame.live;
+    if (liveInNative() > peak) peak = liveInNative();
+    if (frame.live > frame.capacity && !frame.reported) {
+      frame.reported = true;
+      ADD_FAILURE() << "JNI " << function << " made the native hold " << frame.live
+                    << " local references (-Xcheck:jni: JNI local refs: " << frame.live
+                    << ", exceeds capacity: " << frame.capacity
+                    << "); give them back with DeleteLocalRef or ask with EnsureLocalCapacity/PushLocalFrame";
+    }
+    return reference;
+  }
+
+  // DeleteLocalRef: a reference the frame holds is given back. Anything else
+  // (the native's own arguments among them, which a JVM keeps apart) is left.
+  void release(jobject reference) {
+    Frame& frame = frames.back();
+    auto found = frame.held.find(reinterpret_cast<const Object*>(reference));
+    if (found == frame.held.end()) return;
+    if (--found->second == 0) frame.held.erase(found);
+    --frame.live;
+  }
+
+  void enterNative() {
+    natives.push_back(frames.size());
+    frames.emplace_back();
+    peak = 0;
+  }
+
+  // The native has returned: its frames go, pushed ones it left open included.
+  void leaveNative() {
+    frames.resize(natives.back());
+    natives.pop_back();
+    checkOwedAfter = nullptr;
+  }
+
   Object* make(Object::Kind kind, Object* cls) {
     objects.push_back(std::make_unique<Object>());
     objects.back()->kind = kind;
@@ -239,12 +304,13 @@ const Field* fieldOf(Object* o, jfieldID id) {
 }
 
 jclass JNICALL GetObjectClass(JNIEnv* env, jobject obj) {
-  if (stateOf(env).enter("GetObjectClass")) return nullptr;
+  FakeJvm::State& s = stateOf(env);
+  if (s.enter("GetObjectClass")) return nullptr;
   if (obj == nullptr) {
     ADD_FAILURE() << "GetObjectClass of null";
     return nullptr;
   }
-  return reinterpret_cast<jclass>(object(obj)->cls);
+  return s.hold(reinterpret_cast<jclass>(object(obj)->cls), "GetObjectClass");
 }
 
 jclass JNICALL FindClass(JNIEnv* env, const char* name) {
@@ -255,7 +321,7 @@ jclass JNICALL FindClass(JNIEnv* env, const char* name) {
     s.raise("java/lang/NoClassDefFoundError");
     return nullptr;
   }
-  return reinterpret_cast<jclass>(found->second);
+  return s.hold(reinterpret_cast<jclass>(found->second), "FindClass");
 }
 
 jfieldID JNICALL GetFieldID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
@@ -269,9 +335,10 @@ jfieldID JNICALL GetFieldID(JNIEnv* env, jclass cls, const char* name, const cha
 }
 
 jobject JNICALL GetObjectField(JNIEnv* env, jobject obj, jfieldID id) {
-  if (stateOf(env).enter("GetObjectField")) return nullptr;
+  FakeJvm::State& s = stateOf(env);
+  if (s.enter("GetObjectField")) return nullptr;
   const Field* field = fieldOf(object(obj), id);
-  return field ? object(obj)->values[field->name].l : nullptr;
+  return field ? s.hold(object(obj)->values[field->name].l, "GetObjectField") : nullptr;
 }
 
 jint JNICALL GetIntField(JNIEnv* env, jobject obj, jfieldID id) {
@@ -297,7 +364,7 @@ const std::string& signatureOf(jmethodID id) { return reinterpret_cast<const Met
 // owes a check afterwards.
 jobject callJava(JNIEnv* env, const char* function, jobject obj, jmethodID id, const std::vector<jvalue>& args) {
   FakeJvm::State& s = stateOf(env);
-  jobject result = s.enter(function) ? nullptr : s.invoke(obj, id, args);
+  jobject result = s.enter(function) ? nullptr : s.hold(s.invoke(obj, id, args), function);
   s.leaveJava(function);
   return result;
 }
@@ -344,11 +411,52 @@ jthrowable JNICALL ExceptionOccurred(JNIEnv* env) {
   FakeJvm::State& s = stateOf(env);
   s.enter("ExceptionOccurred");
   if (s.pending.empty()) return nullptr;
-  return reinterpret_cast<jthrowable>(s.make(Object::Instance, s.classNamed(s.pending)));
+  return s.hold(reinterpret_cast<jthrowable>(s.make(Object::Instance, s.classNamed(s.pending))), "ExceptionOccurred");
 }
 
-// Objects live as long as the FakeJvm; only the call itself is checked.
-void JNICALL DeleteLocalRef(JNIEnv* env, jobject) { stateOf(env).enter("DeleteLocalRef"); }
+// Objects live as long as the FakeJvm; only the reference is given back.
+void JNICALL DeleteLocalRef(JNIEnv* env, jobject reference) {
+  FakeJvm::State& s = stateOf(env);
+  s.enter("DeleteLocalRef");
+  if (reference != nullptr) s.release(reference);
+}
+
+jint JNICALL EnsureLocalCapacity(JNIEnv* env, jint capacity) {
+  FakeJvm::State& s = stateOf(env);
+  if (s.enter("EnsureLocalCapacity")) return JNI_ENOMEM;
+  if (capacity < 0) {
+    ADD_FAILURE() << "EnsureLocalCapacity of a negative capacity";
+    return JNI_ERR;
+  }
+  FakeJvm::State::Frame& frame = s.frames.back();
+  if (frame.live + capacity > frame.capacity) frame.capacity = frame.live + capacity;
+  return JNI_OK;
+}
+
+jint JNICALL PushLocalFrame(JNIEnv* env, jint capacity) {
+  FakeJvm::State& s = stateOf(env);
+  s.enter("PushLocalFrame");
+  if (capacity < 0) {
+    ADD_FAILURE() << "PushLocalFrame of a negative capacity";
+    return JNI_ERR;
+  }
+  s.frames.emplace_back();
+  s.frames.back().capacity = capacity;
+  s.frames.back().pushed = true;
+  return JNI_OK;
+}
+
+// Drops the frame's references and gives `result` a new one in the frame below.
+jobject JNICALL PopLocalFrame(JNIEnv* env, jobject result) {
+  FakeJvm::State& s = stateOf(env);
+  s.enter("PopLocalFrame");
+  if (!s.frames.back().pushed) {
+    ADD_FAILURE() << "PopLocalFrame without PushLocalFrame";
+    return nullptr;
+  }
+  s.frames.pop_back();
+  return s.hold(result, "PopLocalFrame");
+}
 
 jstring JNICALL NewStringUTF(JNIEnv* env, const char* bytes) {
   FakeJvm::State& s = stateOf(env);
@@ -359,7 +467,7 @@ jstring JNICALL NewStringUTF(JNIEnv* env, const char* bytes) {
   }
   Object* string = s.make(Object::String, s.classNamed("java/lang/String"));
   string->bytes = bytes;
-  return reinterpret_cast<jstring>(string);
+  return s.hold(reinterpret_cast<jstring>(string), "NewStringUTF");
 }
 
 const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring str, jboolean* isCopy) {
@@ -404,7 +512,7 @@ jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass elementCla
   Object* array = s.make(Object::Array, s.classNamed("[L" + object(elementClass)->bytes + ";"));
   array->elementClass = object(elementClass);
   array->elements.assign(static_cast<size_t>(length), initial);
-  return reinterpret_cast<jobjectArray>(array);
+  return s.hold(reinterpret_cast<jobjectArray>(array), "NewObjectArray");
 }
 
 void JNICALL SetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index, jobject value) {
@@ -463,6 +571,9 @@ FakeJvm::FakeJvm() : state_(std::make_unique<State>()) {
   t.ExceptionCheck = ExceptionCheck;
   t.ExceptionOccurred = ExceptionOccurred;
   t.DeleteLocalRef = DeleteLocalRef;
+  t.EnsureLocalCapacity = EnsureLocalCapacity;
+  t.PushLocalFrame = PushLocalFrame;
+  t.PopLocalFrame = PopLocalFrame;
   t.NewStringUTF = NewStringUTF;
   t.GetStringUTFChars = GetStringUTFChars;
   t.ReleaseStringUTFChars = ReleaseStringUTFChars;
@@ -591,7 +702,18 @@ void FakeJvm::throwFromMethod(const std::string& method, int nth, const std::str
 
 void FakeJvm::raise(const std::string& exceptionClass) { state_->pending = exceptionClass; }
 
-void FakeJvm::returnToJava() { state_->checkOwedAfter = nullptr; }
+void FakeJvm::returnToJava() {
+  state_->checkOwedAfter = nullptr;
+  if (!state_->natives.empty()) return;
+  state_->frames.assign(1, State::Frame{});
+  state_->peak = 0;
+}
+
+int FakeJvm::localReferencePeak() const { return state_->peak; }
+
+FakeJvm::NativeFrame::NativeFrame(JNIEnv* env) : env_(env) { stateOf(env_).enterNative(); }
+
+FakeJvm::NativeFrame::~NativeFrame() { stateOf(env_).leaveNative(); }
 
 int FakeJvm::calls(const std::string& function) const {
   auto found = state_->calls.find(function);

@@ -16,8 +16,19 @@
 //   such a call nor as the check, and other functions (FindClass,
 //   NewStringUTF, ...) need none: a caller learns of their failure from their
 //   null result.
+// - a native that holds more local references at once than it may: 16 when it
+//   starts, as the JNI guarantees, more after EnsureLocalCapacity or inside a
+//   frame of PushLocalFrame. Every JNI function that returns a reference
+//   (FindClass, GetObjectClass, GetObjectField, NewStringUTF, NewObjectArray,
+//   the Call...Method results, ExceptionOccurred, PopLocalFrame's result)
+//   adds one; DeleteLocalRef and PopLocalFrame give them back. HotSpot warns
+//   "JNI local refs: N, exceeds capacity: M" there.
 // It also checks that every GetStringUTFChars is released with its exact
 // pointer. A test can make any JNI function or Java method throw on request.
+//
+// A native called through Native (below) runs as the JVM runs it: in a frame
+// of local references of its own, dropped when it returns. JNI calls made
+// outside such a call count in one implicit frame, which returnToJava() drops.
 #ifndef FAKE_JNI_H
 #define FAKE_JNI_H
 
@@ -26,8 +37,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fake_jni {
@@ -103,10 +116,28 @@ class FakeJvm {
   // method body or callback that throws after it has done its work.
   void raise(const std::string& exceptionClass);
   // The native has returned to Java, which forgets a check still owed after a
-  // call into Java (HotSpot does so on that return). Needed only between two
-  // natives called with one FakeJvm when the first may end right after a call
-  // into Java.
+  // call into Java (HotSpot does so on that return) and drops the local
+  // references of the implicit frame. Needed only between two natives called
+  // directly (not through Native) with one FakeJvm.
   void returnToJava();
+
+  // The most local references held at once by the last native called through
+  // Native (by the running one while it runs), or in the implicit frame since
+  // the last returnToJava().
+  int localReferencePeak() const;
+
+  // The frame of one native call: opened when the native is called, dropped
+  // with every local reference in it when the native returns.
+  class NativeFrame {
+   public:
+    explicit NativeFrame(JNIEnv* env);
+    ~NativeFrame();
+    NativeFrame(const NativeFrame&) = delete;
+    NativeFrame& operator=(const NativeFrame&) = delete;
+
+   private:
+    JNIEnv* env_;
+  };
 
   // How often the named JNI function was called.
   int calls(const std::string& function) const;
@@ -123,6 +154,21 @@ class FakeJvm {
 
  private:
   std::unique_ptr<State> state_;
+};
+
+// A native as the JVM calls it: `function` is its address in the library,
+// and each call runs in a NativeFrame of its own.
+template <typename F>
+struct Native {
+  F function = nullptr;
+
+  template <typename... A>
+  auto operator()(JNIEnv* env, A&&... args) const {
+    FakeJvm::NativeFrame frame(env);
+    return function(env, std::forward<A>(args)...);
+  }
+  bool operator==(std::nullptr_t) const { return function == nullptr; }
+  bool operator!=(std::nullptr_t) const { return function != nullptr; }
 };
 
 }  // namespace fake_jni

@@ -142,6 +142,118 @@ TEST(FakeJvmStrictness, FailsWhereXcheckJniWarnsAndNowhereElse) {
   }
 }
 
+// Makes n local references with NewStringUTF.
+void makeReferences(JNIEnv* env, int n) {
+  for (int i = 0; i < n; ++i) env->NewStringUTF("x");
+}
+
+TEST(FakeJvmLocalReferences, FlagsANativeHoldingMoreThanItMay) {
+  const char* exceeds = "exceeds capacity: ";
+  const struct {
+    const char* what;
+    std::function<void(Scene&)> calls;
+    const char* failure;  // the one failure expected, or null for none
+  } cases[] = {
+      // The scene's own lookup already holds the frame's class.
+      {"16, the JNI's guarantee", [](Scene& s) { makeReferences(s.env, 15); }, nullptr},
+      {"17", [](Scene& s) { makeReferences(s.env, 16); }, "JNI local refs: 17, exceeds capacity: 16"},
+      {"every kind of reference counts",
+       [](Scene& s) {
+         makeReferences(s.env, 11);
+         jclass string = s.env->FindClass("java/lang/String");
+         s.env->NewObjectArray(1, string, nullptr);
+         s.env->GetObjectClass(s.frame);
+         s.env->CallObjectMethod(s.frame, s.getTitle);
+         s.env->ExceptionCheck();
+         s.env->ExceptionOccurred();  // nothing pending: no reference
+         s.jvm.throwFromMethod("getTitle");
+         s.env->CallObjectMethod(s.frame, s.getTitle);  // threw: no result
+         s.env->ExceptionOccurred();
+       },
+       "JNI local refs: 17, exceeds capacity: 16"},
+      {"DeleteLocalRef gives one back",
+       [](Scene& s) {
+         for (int i = 0; i < 40; ++i) s.env->DeleteLocalRef(s.env->NewStringUTF("x"));
+       },
+       nullptr},
+      {"DeleteLocalRef of what the native does not hold gives nothing back",
+       [](Scene& s) {
+         makeReferences(s.env, 15);
+         s.env->DeleteLocalRef(s.text);  // made by the test, as an argument is
+         s.env->DeleteLocalRef(nullptr);
+         s.env->NewStringUTF("x");
+       },
+       "JNI local refs: 17, exceeds capacity: 16"},
+      {"EnsureLocalCapacity raises the limit",
+       [](Scene& s) {
+         ASSERT_EQ(s.env->EnsureLocalCapacity(40), JNI_OK);
+         makeReferences(s.env, 40);
+       },
+       nullptr},
+      {"beyond what EnsureLocalCapacity asked for",
+       [](Scene& s) {
+         s.env->EnsureLocalCapacity(20);
+         makeReferences(s.env, 21);
+       },
+       "JNI local refs: 22, exceeds capacity: 21"},
+      {"PushLocalFrame opens a frame of its capacity, PopLocalFrame drops it",
+       [](Scene& s) {
+         for (int i = 0; i < 3; ++i) {
+           ASSERT_EQ(s.env->PushLocalFrame(10), JNI_OK);
+           makeReferences(s.env, 9);
+           s.env->PopLocalFrame(s.env->NewStringUTF("kept"));
+         }
+         makeReferences(s.env, 12);  // 1 + 3 kept + 12
+       },
+       nullptr},
+      {"beyond a pushed frame's capacity",
+       [](Scene& s) {
+         s.env->PushLocalFrame(2);
+         makeReferences(s.env, 3);
+         s.env->PopLocalFrame(nullptr);
+       },
+       "JNI local refs: 3, exceeds capacity: 2"},
+      {"reported once per frame",
+       [](Scene& s) { makeReferences(s.env, 100); },
+       "JNI local refs: 17, exceeds capacity: 16"},
+      {"a returned native's references are gone",
+       [](Scene& s) {
+         makeReferences(s.env, 15);
+         s.jvm.returnToJava();
+         makeReferences(s.env, 16);
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> failures = failuresOf(c.calls);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+    } else {
+      ASSERT_EQ(failures.size(), 1u) << c.what;
+      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
+      EXPECT_NE(failures[0].find(exceeds), std::string::npos);
+    }
+  }
+}
+
+// A native called through Native runs in a frame of its own, dropped when it
+// returns; the peak tells what it held at most.
+jint JNICALL holdsReferences(JNIEnv* env, jclass, jint count) {
+  makeReferences(env, count);
+  return count;
+}
+
+TEST(FakeJvmLocalReferences, EachNativeCallHasAFrameOfItsOwn) {
+  FakeJvm jvm;
+  fake_jni::Native<decltype(&holdsReferences)> native{holdsReferences};
+  makeReferences(jvm.env(), 10);  // the implicit frame, apart from the natives'
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(native(jvm.env(), nullptr, 16), 16);
+  EXPECT_EQ(jvm.localReferencePeak(), 16);
+  native(jvm.env(), nullptr, 3);
+  EXPECT_EQ(jvm.localReferencePeak(), 3);
+  EXPECT_NONFATAL_FAILURE(native(jvm.env(), nullptr, 17), "JNI local refs: 17, exceeds capacity: 16");
+}
+
 TEST(FakeJvmThrows, OnTheCallATestNames) {
   FakeJvm jvm;
   JNIEnv* env = jvm.env();
