@@ -1,8 +1,13 @@
 // The launcher's run on Windows. runLauncher shows the whole sequence; the
 // steps follow it in the order the run takes them, then the helpers they
 // share. Each step is a few system calls around the pure rules. A failure
-// shows a message box and the run goes on, except for a property file that
-// can't be opened.
+// shows a message box and the run goes on, except for a working directory
+// whose name the ANSI code page can't hold and a property file that can't be
+// opened.
+//
+// Every box is shown through the wide function, in UTF-16: the fixed texts
+// converted from Windows-1252, what the system gave (paths, the -c name)
+// from the ANSI code page it came in. The logs keep the bytes as they are.
 //
 // The launcher has no exception runtime: memory that can't be had is a value
 // (a failed Text), and a step that meets it answers false. The run then ends
@@ -14,6 +19,7 @@
 
 #include <direct.h>
 
+#include <climits>
 #include <cstring>
 
 #include "arguments.h"
@@ -21,11 +27,13 @@
 #include "property_words.h"
 #include "text.h"
 #include "texts.h"
+#include "windows1252.h"
 
 namespace lorvex {
 
 namespace {
 
+enum class DirectoryName { kNameable, kUnnameable, kOutOfMemory };
 enum class PropertyFile { kLoaded, kMissing, kOutOfMemory };
 
 // The working directory as the runtime's getcwd gives it, "" when it can't.
@@ -33,6 +41,7 @@ struct WorkingDirectory {
   char path[MAX_PATH];
 };
 
+DirectoryName checkWorkingDirectoryName();
 bool ensureWorkDirectories();
 bool openTraceLog();
 void traceLine(const char* text);
@@ -45,6 +54,8 @@ int endCannotStart();
 WorkingDirectory readWorkingDirectory();
 bool workFilePath(Text& path, const char* name);
 void showMessage(const char* text, const char* title, UINT icon);
+bool showError(const FramedMessage& frame, const char* ansiPart);
+bool showError(const FramedMessage& frame, const WideText& part);
 void writeBytes(HANDLE file, const char* bytes, std::size_t count);
 bool isUsable(HANDLE handle);
 
@@ -59,6 +70,14 @@ const DWORD kReadChunk = 64 * 1024;
 }  // namespace
 
 int runLauncher(const char* argumentText) {
+  switch (checkWorkingDirectoryName()) {
+    case DirectoryName::kNameable:
+      break;
+    case DirectoryName::kUnnameable:
+      return -1;
+    case DirectoryName::kOutOfMemory:
+      return endCannotStart();
+  }
   // Silent: the trace log can only be created once its directory exists.
   if (!ensureWorkDirectories() || !openTraceLog()) return endCannotStart();
   traceLine(kTraceStarting);
@@ -95,6 +114,83 @@ int runLauncher(const char* argumentText) {
 
 namespace {
 
+// The most UTF-16 units a path of Windows can have, with its terminator.
+const DWORD kMaxWidePath = 32768;
+
+// The working directory as Windows names it, in UTF-16 and of any length.
+// kNameable (nothing read) when it can't be read: the readings that compose
+// the paths then show their message, as they always did.
+DirectoryName readWideWorkingDirectory(WideText& directory) {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  while (size > 0 && size <= kMaxWidePath) {
+    wchar_t* units = directory.extend(size);
+    if (units == nullptr) return DirectoryName::kOutOfMemory;
+    const DWORD length = GetCurrentDirectoryW(size, units);
+    if (length < size) {
+      directory.truncate(length);
+      return DirectoryName::kNameable;
+    }
+    // It grew between the two calls: try again with its new size.
+    directory.truncate(0);
+    if (length <= size) break;
+    size = length;
+  }
+  directory.truncate(0);
+  return DirectoryName::kNameable;
+}
+
+// Whether the ANSI code page holds the text exactly: no character replaced
+// by the default character or by a look-alike (best fit: a Polish L with
+// stroke becoming L), and converting back gives every unit again. The round trip is the
+// proof; the flags tell early where the code page reports them. UTF-8 and
+// UTF-7 take neither the flag nor the default-character report.
+DirectoryName holdsExactly(const WideText& wide) {
+  const UINT codePage = GetACP();
+  const bool utf = codePage == CP_UTF8 || codePage == CP_UTF7;
+  const DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* const reportDefault = utf ? nullptr : &usedDefault;
+  const int units = static_cast<int>(wide.size());
+  const int bytes = WideCharToMultiByte(CP_ACP, flags, wide.data(), units, nullptr, 0,
+                                        nullptr, reportDefault);
+  if (bytes <= 0 || usedDefault) return DirectoryName::kUnnameable;
+  Text ansi;
+  char* ansiBytes = ansi.extend(static_cast<std::size_t>(bytes));
+  if (ansiBytes == nullptr) return DirectoryName::kOutOfMemory;
+  if (WideCharToMultiByte(CP_ACP, flags, wide.data(), units, ansiBytes, bytes, nullptr,
+                          reportDefault) != bytes ||
+      usedDefault) {
+    return DirectoryName::kUnnameable;
+  }
+  const int backUnits = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiBytes, bytes,
+                                            nullptr, 0);
+  if (backUnits != units) return DirectoryName::kUnnameable;
+  WideText back;
+  wchar_t* backBuffer = back.extend(static_cast<std::size_t>(units));
+  if (backBuffer == nullptr) return DirectoryName::kOutOfMemory;
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiBytes, bytes, backBuffer,
+                          units) != units ||
+      std::memcmp(backBuffer, wide.data(), wide.size() * sizeof(wchar_t)) != 0) {
+    return DirectoryName::kUnnameable;
+  }
+  return DirectoryName::kNameable;
+}
+
+// Every path of the run lies below the working directory and goes through
+// the ANSI functions, which give "?" for a letter the code page lacks. A
+// directory whose name it can't hold gets one message that says why,
+// before anything is created, traced or started (the Java runtime could not
+// run from there either); kUnnameable once it was shown.
+DirectoryName checkWorkingDirectoryName() {
+  WideText directory;
+  DirectoryName name = readWideWorkingDirectory(directory);
+  if (name != DirectoryName::kNameable || directory.size() == 0) return name;
+  name = holdsExactly(directory);
+  if (name != DirectoryName::kUnnameable) return name;
+  return showError(kMessageUnnameableDirectory, directory) ? DirectoryName::kUnnameable
+                                                          : DirectoryName::kOutOfMemory;
+}
+
 bool isDirectory(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -113,10 +209,7 @@ bool ensureDirectory(const char* path) {
     return true;
   }
   if (CreateDirectoryA(path, nullptr)) return true;
-  Text message;
-  if (!directoryNotCreatedMessage(message, path)) return false;
-  showMessage(message.c_str(), kTitleError, MB_ICONERROR);
-  return true;
+  return showError(kMessageDirectoryNotCreated, path);
 }
 
 // The inner directory is tried whatever became of the outer one.
@@ -193,9 +286,9 @@ PropertyFile loadPropertyFile(const ArgumentScan& arguments, PropertyWords& word
   const HANDLE file = openPropertyFile(path.c_str());
   if (file == INVALID_HANDLE_VALUE) {
     Text message;
-    if (!missingFileMessage(message, name)) return PropertyFile::kOutOfMemory;
+    if (!composeMessage(message, kMessageMissingFile, name)) return PropertyFile::kOutOfMemory;
     traceLine(message);
-    showMessage(message.c_str(), kTitleError, MB_ICONERROR);
+    if (!showError(kMessageMissingFile, name)) return PropertyFile::kOutOfMemory;
     return PropertyFile::kMissing;
   }
   readPropertyWords(file, words);
@@ -313,8 +406,50 @@ bool workFilePath(Text& path, const char* name) {
          appendPathPart(path, kInnerDirectory) && appendPathPart(path, name);
 }
 
+// What the system gave in the ANSI code page, as UTF-16. The conversion
+// can't fail for a text of the code page; if it did all the same, the bytes
+// are taken as Windows-1252 rather than dropped.
+bool appendAnsi(WideText& text, const char* ansi) {
+  const std::size_t length = std::strlen(ansi);
+  if (length == 0 || length > INT_MAX) return appendWindows1252(text, ansi);
+  const int bytes = static_cast<int>(length);
+  const int units = MultiByteToWideChar(CP_ACP, 0, ansi, bytes, nullptr, 0);
+  if (units <= 0) return appendWindows1252(text, ansi);
+  const std::size_t start = text.size();
+  wchar_t* buffer = text.extend(static_cast<std::size_t>(units));
+  if (buffer == nullptr) return false;
+  const int converted = MultiByteToWideChar(CP_ACP, 0, ansi, bytes, buffer, units);
+  text.truncate(start + static_cast<std::size_t>(converted > 0 ? converted : 0));
+  return converted > 0 || appendWindows1252(text, ansi);
+}
+
+// A fixed text and title, Windows-1252. Should memory for the UTF-16 form
+// fail, the bytes are shown as they are rather than nothing at all.
 void showMessage(const char* text, const char* title, UINT icon) {
-  MessageBoxA(nullptr, text, title, MB_OK | icon);
+  WideText wideText;
+  WideText wideTitle;
+  if (!appendWindows1252(wideText, text) || !appendWindows1252(wideTitle, title)) {
+    MessageBoxA(nullptr, text, title, MB_OK | icon);
+    return;
+  }
+  MessageBoxW(nullptr, wideText.c_str(), wideTitle.c_str(), MB_OK | icon);
+}
+
+// An error box that names what the system gave; false, with nothing shown,
+// when memory failed.
+bool showError(const FramedMessage& frame, const WideText& part) {
+  WideText text;
+  WideText title;
+  if (!composeMessage(text, frame, part) || !appendWindows1252(title, kTitleError)) {
+    return false;
+  }
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+  return true;
+}
+
+bool showError(const FramedMessage& frame, const char* ansiPart) {
+  WideText part;
+  return appendAnsi(part, ansiPart) && showError(frame, part);
 }
 
 // The result is not looked at: a failed write loses its bytes and the run
