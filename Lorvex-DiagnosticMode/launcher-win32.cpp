@@ -201,7 +201,15 @@ bool isDirectory(const char* path) {
   return false;
 }
 
-// False only when memory for the message failed.
+// A second look, silent.
+bool isDirectoryNow(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// False only when memory for the message failed. Another launcher started
+// at the same moment may create the directory between the look and the
+// creation: a directory that exists by then counts as created by this run.
 bool ensureDirectory(const char* path) {
   if (isDirectory(path)) {
     traceLine(kTraceDirExists);
@@ -209,6 +217,7 @@ bool ensureDirectory(const char* path) {
     return true;
   }
   if (CreateDirectoryA(path, nullptr)) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && isDirectoryNow(path)) return true;
   return showError(kMessageDirectoryNotCreated, path);
 }
 
