@@ -139,41 +139,59 @@ DirectoryName readWideWorkingDirectory(WideText& directory) {
   return DirectoryName::kNameable;
 }
 
-// Whether the ANSI code page holds the text exactly: no character replaced
-// by the default character or by a look-alike (best fit: a Polish L with
-// stroke becoming L), and converting back gives every unit again. The round trip is the
-// proof; the flags tell early where the code page reports them. UTF-8 and
-// UTF-7 take neither the flag nor the default-character report.
-DirectoryName holdsExactly(const WideText& wide) {
+// The text's bytes in the ANSI code page, appended to `ansi`; false when the
+// conversion failed or had to put the default character or a look-alike
+// (best fit: a Polish L with stroke becoming L) in the place of a character,
+// where the code page reports that. UTF-8 and UTF-7 take neither the flag nor
+// the report.
+bool appendAsAnsi(Text& ansi, const WideText& wide) {
   const UINT codePage = GetACP();
   const bool utf = codePage == CP_UTF8 || codePage == CP_UTF7;
   const DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL usedDefault = FALSE;
-  BOOL* const reportDefault = utf ? nullptr : &usedDefault;
+  BOOL replaced = FALSE;
+  BOOL* const report = utf ? nullptr : &replaced;
   const int units = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, flags, wide.data(), units, nullptr, 0,
-                                        nullptr, reportDefault);
-  if (bytes <= 0 || usedDefault) return DirectoryName::kUnnameable;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, flags, wide.data(), units, nullptr, 0, nullptr, report);
+  if (bytes <= 0 || replaced) return false;
+  char* buffer = ansi.extend(static_cast<std::size_t>(bytes));
+  return buffer != nullptr &&
+         WideCharToMultiByte(CP_ACP, flags, wide.data(), units, buffer, bytes, nullptr,
+                             report) == bytes &&
+         !replaced;
+}
+
+// Bytes of the ANSI code page appended to `text` in UTF-16; false when they
+// don't convert (with MB_ERR_INVALID_CHARS in `flags`, a byte sequence the
+// code page doesn't define) or memory failed, and `text` is as it was.
+bool appendFromAnsi(WideText& text, const char* bytes, std::size_t count, DWORD flags) {
+  if (count == 0) return !text.failed();
+  if (count > INT_MAX) return false;
+  const int byteCount = static_cast<int>(count);
+  const int units = MultiByteToWideChar(CP_ACP, flags, bytes, byteCount, nullptr, 0);
+  if (units <= 0) return false;
+  const std::size_t start = text.size();
+  wchar_t* buffer = text.extend(static_cast<std::size_t>(units));
+  if (buffer == nullptr) return false;
+  if (MultiByteToWideChar(CP_ACP, flags, bytes, byteCount, buffer, units) != units) {
+    text.truncate(start);
+    return false;
+  }
+  return true;
+}
+
+// Whether the ANSI code page holds the text exactly: no character is
+// replaced on the way into the code page, and the way back gives every unit
+// again. The round trip is the proof; the flags only tell early.
+DirectoryName holdsExactly(const WideText& wide) {
   Text ansi;
-  char* ansiBytes = ansi.extend(static_cast<std::size_t>(bytes));
-  if (ansiBytes == nullptr) return DirectoryName::kOutOfMemory;
-  if (WideCharToMultiByte(CP_ACP, flags, wide.data(), units, ansiBytes, bytes, nullptr,
-                          reportDefault) != bytes ||
-      usedDefault) {
-    return DirectoryName::kUnnameable;
-  }
-  const int backUnits = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiBytes, bytes,
-                                            nullptr, 0);
-  if (backUnits != units) return DirectoryName::kUnnameable;
   WideText back;
-  wchar_t* backBuffer = back.extend(static_cast<std::size_t>(units));
-  if (backBuffer == nullptr) return DirectoryName::kOutOfMemory;
-  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiBytes, bytes, backBuffer,
-                          units) != units ||
-      std::memcmp(backBuffer, wide.data(), wide.size() * sizeof(wchar_t)) != 0) {
-    return DirectoryName::kUnnameable;
-  }
-  return DirectoryName::kNameable;
+  const bool converted = appendAsAnsi(ansi, wide) &&
+                         appendFromAnsi(back, ansi.data(), ansi.size(), MB_ERR_INVALID_CHARS);
+  if (ansi.failed() || back.failed()) return DirectoryName::kOutOfMemory;
+  const bool same = converted && back.size() == wide.size() &&
+                    std::memcmp(back.data(), wide.data(), wide.size() * sizeof(wchar_t)) == 0;
+  return same ? DirectoryName::kNameable : DirectoryName::kUnnameable;
 }
 
 // Every path of the run lies below the working directory and goes through
@@ -419,17 +437,8 @@ bool workFilePath(Text& path, const char* name) {
 // can't fail for a text of the code page; if it did all the same, the bytes
 // are taken as Windows-1252 rather than dropped.
 bool appendAnsi(WideText& text, const char* ansi) {
-  const std::size_t length = std::strlen(ansi);
-  if (length == 0 || length > INT_MAX) return appendWindows1252(text, ansi);
-  const int bytes = static_cast<int>(length);
-  const int units = MultiByteToWideChar(CP_ACP, 0, ansi, bytes, nullptr, 0);
-  if (units <= 0) return appendWindows1252(text, ansi);
-  const std::size_t start = text.size();
-  wchar_t* buffer = text.extend(static_cast<std::size_t>(units));
-  if (buffer == nullptr) return false;
-  const int converted = MultiByteToWideChar(CP_ACP, 0, ansi, bytes, buffer, units);
-  text.truncate(start + static_cast<std::size_t>(converted > 0 ? converted : 0));
-  return converted > 0 || appendWindows1252(text, ansi);
+  return appendFromAnsi(text, ansi, std::strlen(ansi), 0) ||
+         appendWindows1252(text, ansi);
 }
 
 // A fixed text and title, Windows-1252. Should memory for the UTF-16 form
