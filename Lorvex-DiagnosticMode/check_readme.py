@@ -22,7 +22,8 @@ if not data.endswith(b'\r\n'):
 if email.encode('ascii') not in data:
     faults.append(f'does not name {email}')
 for fact in (rb'Zantiq-Portable\zantiq', b'diagnostic.log.<Jahr>-<Monat>-<Tag>',
-             b'Strg und Pause'):
+             b'Strg und Pause', b'Der Zantiq kann nicht aus dem Verzeichnis',
+             rb'C:\Zantiq'):
     if fact not in data:
         faults.append(f'does not say {fact.decode()}')
 for fault in faults:

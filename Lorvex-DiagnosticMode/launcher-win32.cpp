@@ -1,8 +1,13 @@
 // The launcher's run on Windows. runLauncher shows the whole sequence; the
 // steps follow it in the order the run takes them, then the helpers they
 // share. Each step is a few system calls around the pure rules. A failure
-// shows a message box and the run goes on, except for a property file that
-// can't be opened.
+// shows a message box and the run goes on, except for a working directory
+// whose name the ANSI code page can't hold and a property file that can't be
+// opened.
+//
+// Every box is shown through the wide function, in UTF-16: the fixed texts
+// converted from Windows-1252, what the system gave (paths, the -c name)
+// from the ANSI code page it came in. The logs keep the bytes as they are.
 //
 // The launcher has no exception runtime: memory that can't be had is a value
 // (a failed Text), and a step that meets it answers false. The run then ends
@@ -14,6 +19,7 @@
 
 #include <direct.h>
 
+#include <climits>
 #include <cstring>
 
 #include "arguments.h"
@@ -21,11 +27,13 @@
 #include "property_words.h"
 #include "text.h"
 #include "texts.h"
+#include "windows1252.h"
 
 namespace lorvex {
 
 namespace {
 
+enum class DirectoryName { kNameable, kUnnameable, kOutOfMemory };
 enum class PropertyFile { kLoaded, kMissing, kOutOfMemory };
 
 // The working directory as the runtime's getcwd gives it, "" when it can't.
@@ -33,6 +41,7 @@ struct WorkingDirectory {
   char path[MAX_PATH];
 };
 
+DirectoryName checkWorkingDirectoryName();
 bool ensureWorkDirectories();
 bool openTraceLog();
 void traceLine(const char* text);
@@ -45,6 +54,8 @@ int endCannotStart();
 WorkingDirectory readWorkingDirectory();
 bool workFilePath(Text& path, const char* name);
 void showMessage(const char* text, const char* title, UINT icon);
+bool showError(const FramedMessage& frame, const char* ansiPart);
+bool showError(const FramedMessage& frame, const WideText& part);
 void writeBytes(HANDLE file, const char* bytes, std::size_t count);
 bool isUsable(HANDLE handle);
 
@@ -59,6 +70,14 @@ const DWORD kReadChunk = 64 * 1024;
 }  // namespace
 
 int runLauncher(const char* argumentText) {
+  switch (checkWorkingDirectoryName()) {
+    case DirectoryName::kNameable:
+      break;
+    case DirectoryName::kUnnameable:
+      return -1;
+    case DirectoryName::kOutOfMemory:
+      return endCannotStart();
+  }
   // Silent: the trace log can only be created once its directory exists.
   if (!ensureWorkDirectories() || !openTraceLog()) return endCannotStart();
   traceLine(kTraceStarting);
@@ -95,6 +114,101 @@ int runLauncher(const char* argumentText) {
 
 namespace {
 
+// The most UTF-16 units a path of Windows can have, with its terminator.
+const DWORD kMaxWidePath = 32768;
+
+// The working directory as Windows names it, in UTF-16 and of any length.
+// kNameable (nothing read) when it can't be read: the readings that compose
+// the paths then show their message, as they always did.
+DirectoryName readWideWorkingDirectory(WideText& directory) {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  while (size > 0 && size <= kMaxWidePath) {
+    wchar_t* units = directory.extend(size);
+    if (units == nullptr) return DirectoryName::kOutOfMemory;
+    const DWORD length = GetCurrentDirectoryW(size, units);
+    if (length < size) {
+      directory.truncate(length);
+      return DirectoryName::kNameable;
+    }
+    // It grew between the two calls: try again with its new size.
+    directory.truncate(0);
+    if (length <= size) break;
+    size = length;
+  }
+  directory.truncate(0);
+  return DirectoryName::kNameable;
+}
+
+// The text's bytes in the ANSI code page, appended to `ansi`; false when the
+// conversion failed or had to put the default character or a look-alike
+// (best fit: a Polish L with stroke becoming L) in the place of a character,
+// where the code page reports that. UTF-8 and UTF-7 take neither the flag nor
+// the report.
+bool appendAsAnsi(Text& ansi, const WideText& wide) {
+  const UINT codePage = GetACP();
+  const bool utf = codePage == CP_UTF8 || codePage == CP_UTF7;
+  const DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL replaced = FALSE;
+  BOOL* const report = utf ? nullptr : &replaced;
+  const int units = static_cast<int>(wide.size());
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, flags, wide.data(), units, nullptr, 0, nullptr, report);
+  if (bytes <= 0 || replaced) return false;
+  char* buffer = ansi.extend(static_cast<std::size_t>(bytes));
+  return buffer != nullptr &&
+         WideCharToMultiByte(CP_ACP, flags, wide.data(), units, buffer, bytes, nullptr,
+                             report) == bytes &&
+         !replaced;
+}
+
+// Bytes of the ANSI code page appended to `text` in UTF-16; false when they
+// don't convert (with MB_ERR_INVALID_CHARS in `flags`, a byte sequence the
+// code page doesn't define) or memory failed, and `text` is as it was.
+bool appendFromAnsi(WideText& text, const char* bytes, std::size_t count, DWORD flags) {
+  if (count == 0) return !text.failed();
+  if (count > INT_MAX) return false;
+  const int byteCount = static_cast<int>(count);
+  const int units = MultiByteToWideChar(CP_ACP, flags, bytes, byteCount, nullptr, 0);
+  if (units <= 0) return false;
+  const std::size_t start = text.size();
+  wchar_t* buffer = text.extend(static_cast<std::size_t>(units));
+  if (buffer == nullptr) return false;
+  if (MultiByteToWideChar(CP_ACP, flags, bytes, byteCount, buffer, units) != units) {
+    text.truncate(start);
+    return false;
+  }
+  return true;
+}
+
+// Whether the ANSI code page holds the text exactly: no character is
+// replaced on the way into the code page, and the way back gives every unit
+// again. The round trip is the proof; the flags only tell early.
+DirectoryName holdsExactly(const WideText& wide) {
+  Text ansi;
+  WideText back;
+  const bool converted = appendAsAnsi(ansi, wide) &&
+                         appendFromAnsi(back, ansi.data(), ansi.size(), MB_ERR_INVALID_CHARS);
+  if (ansi.failed() || back.failed()) return DirectoryName::kOutOfMemory;
+  const bool same = converted && back.size() == wide.size() &&
+                    std::memcmp(back.data(), wide.data(), wide.size() * sizeof(wchar_t)) == 0;
+  return same ? DirectoryName::kNameable : DirectoryName::kUnnameable;
+}
+
+// Every path of the run lies below the working directory and goes through
+// the ANSI functions, which give "?" for a letter the code page lacks. A
+// directory whose name it can't hold gets one message that says why,
+// before anything is created, traced or started (the Java runtime could not
+// run from there either); kUnnameable once it was shown.
+DirectoryName checkWorkingDirectoryName() {
+  WideText directory;
+  DirectoryName name = readWideWorkingDirectory(directory);
+  if (name != DirectoryName::kNameable || directory.size() == 0) return name;
+  name = holdsExactly(directory);
+  if (name != DirectoryName::kUnnameable) return name;
+  return showError(kMessageUnnameableDirectory, directory) ? DirectoryName::kUnnameable
+                                                          : DirectoryName::kOutOfMemory;
+}
+
 bool isDirectory(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -105,7 +219,15 @@ bool isDirectory(const char* path) {
   return false;
 }
 
-// False only when memory for the message failed.
+// A second look, silent.
+bool isDirectoryNow(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// False only when memory for the message failed. Another launcher started
+// at the same moment may create the directory between the look and the
+// creation: a directory that exists by then counts as created by this run.
 bool ensureDirectory(const char* path) {
   if (isDirectory(path)) {
     traceLine(kTraceDirExists);
@@ -113,10 +235,8 @@ bool ensureDirectory(const char* path) {
     return true;
   }
   if (CreateDirectoryA(path, nullptr)) return true;
-  Text message;
-  if (!directoryNotCreatedMessage(message, path)) return false;
-  showMessage(message.c_str(), kTitleError, MB_ICONERROR);
-  return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && isDirectoryNow(path)) return true;
+  return showError(kMessageDirectoryNotCreated, path);
 }
 
 // The inner directory is tried whatever became of the outer one.
@@ -193,9 +313,9 @@ PropertyFile loadPropertyFile(const ArgumentScan& arguments, PropertyWords& word
   const HANDLE file = openPropertyFile(path.c_str());
   if (file == INVALID_HANDLE_VALUE) {
     Text message;
-    if (!missingFileMessage(message, name)) return PropertyFile::kOutOfMemory;
+    if (!composeMessage(message, kMessageMissingFile, name)) return PropertyFile::kOutOfMemory;
     traceLine(message);
-    showMessage(message.c_str(), kTitleError, MB_ICONERROR);
+    if (!showError(kMessageMissingFile, name)) return PropertyFile::kOutOfMemory;
     return PropertyFile::kMissing;
   }
   readPropertyWords(file, words);
@@ -313,8 +433,41 @@ bool workFilePath(Text& path, const char* name) {
          appendPathPart(path, kInnerDirectory) && appendPathPart(path, name);
 }
 
+// What the system gave in the ANSI code page, as UTF-16. The conversion
+// can't fail for a text of the code page; if it did all the same, the bytes
+// are taken as Windows-1252 rather than dropped.
+bool appendAnsi(WideText& text, const char* ansi) {
+  return appendFromAnsi(text, ansi, std::strlen(ansi), 0) ||
+         appendWindows1252(text, ansi);
+}
+
+// A fixed text and title, Windows-1252. Should memory for the UTF-16 form
+// fail, the bytes are shown as they are rather than nothing at all.
 void showMessage(const char* text, const char* title, UINT icon) {
-  MessageBoxA(nullptr, text, title, MB_OK | icon);
+  WideText wideText;
+  WideText wideTitle;
+  if (!appendWindows1252(wideText, text) || !appendWindows1252(wideTitle, title)) {
+    MessageBoxA(nullptr, text, title, MB_OK | icon);
+    return;
+  }
+  MessageBoxW(nullptr, wideText.c_str(), wideTitle.c_str(), MB_OK | icon);
+}
+
+// An error box that names what the system gave; false, with nothing shown,
+// when memory failed.
+bool showError(const FramedMessage& frame, const WideText& part) {
+  WideText text;
+  WideText title;
+  if (!composeMessage(text, frame, part) || !appendWindows1252(title, kTitleError)) {
+    return false;
+  }
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+  return true;
+}
+
+bool showError(const FramedMessage& frame, const char* ansiPart) {
+  WideText part;
+  return appendAnsi(part, ansiPart) && showError(frame, part);
 }
 
 // The result is not looked at: a failed write loses its bytes and the run

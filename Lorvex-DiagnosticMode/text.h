@@ -1,6 +1,8 @@
-// A growable byte string whose allocation failures are values, not
-// exceptions: the launcher has no exception runtime, and a failed
-// allocation must end in a message to the user, never in an abort.
+// Growable strings whose allocation failures are values, not exceptions:
+// the launcher has no exception runtime, and a failed allocation must end in
+// a message to the user, never in an abort. Text holds bytes (the launcher's
+// texts and what the ANSI functions give); WideText holds UTF-16 units on
+// Windows (what the wide functions take and give).
 #ifndef LORVEX_TEXT_H
 #define LORVEX_TEXT_H
 
@@ -8,39 +10,49 @@
 
 namespace lorvex {
 
-// Bytes of any value, NUL included, always followed by a terminator. The
+// Units of any value, NUL included, always followed by a terminator. The
 // first append whose memory can't be had marks the text failed: it keeps
 // what it held, and every later append does nothing and answers false, so
 // a composition can be checked once at its end.
-class Text {
+template <typename Unit>
+class BasicText {
  public:
-  Text() = default;
-  ~Text();
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
+  BasicText() = default;
+  ~BasicText();
+  BasicText(const BasicText&) = delete;
+  BasicText& operator=(const BasicText&) = delete;
 
-  bool append(const char* bytes, std::size_t count);
-  bool append(const char* cString);
-  bool append(const Text& other) { return append(other.data(), other.size()); }
-  bool appendChar(char c) { return append(&c, 1); }
+  bool append(const Unit* units, std::size_t count);
+  bool append(const Unit* cString);
+  bool append(const BasicText& other) { return append(other.data(), other.size()); }
+  bool appendChar(Unit c) { return append(&c, 1); }
   bool appendDecimal(unsigned value);
 
-  // Drops the bytes from `size` on; a larger size changes nothing.
+  // Room for `count` more units at the end, set to zero, for a system call
+  // to fill; null when memory failed. truncate then drops what it left unused.
+  Unit* extend(std::size_t count);
+
+  // Drops the units from `size` on; a larger size changes nothing.
   void truncate(std::size_t size);
 
-  const char* data() const { return bytes_ != nullptr ? bytes_ : ""; }
-  const char* c_str() const { return data(); }
+  const Unit* data() const { return units_ != nullptr ? units_ : kEmpty; }
+  const Unit* c_str() const { return data(); }
   std::size_t size() const { return size_; }
   bool failed() const { return failed_; }
 
  private:
+  static constexpr Unit kEmpty[1] = {};
+
   bool reserve(std::size_t size);
 
-  char* bytes_ = nullptr;
+  Unit* units_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   bool failed_ = false;
 };
+
+using Text = BasicText<char>;
+using WideText = BasicText<wchar_t>;
 
 }  // namespace lorvex
 

@@ -1,19 +1,20 @@
 #include "texts.h"
 
 #include "lorvex_config.h"
+#include "windows1252.h"
 
 namespace lorvex {
 
-bool missingFileMessage(Text& message, const char* name) {
-  message.append("Konnte die Datei ");
-  message.append(name);
-  return message.append(" nicht finden!");
+bool composeMessage(Text& message, const FramedMessage& frame, const char* part) {
+  message.append(frame.before);
+  message.append(part);
+  return message.append(frame.after);
 }
 
-bool directoryNotCreatedMessage(Text& message, const char* path) {
-  message.append("Konnte das Verzeichns '");
-  message.append(path);
-  return message.append("' nicht anlegen!");
+bool composeMessage(WideText& message, const FramedMessage& frame, const WideText& part) {
+  appendWindows1252(message, frame.before);
+  message.append(part);
+  return appendWindows1252(message, frame.after);
 }
 
 const char kInformationMessage[] =

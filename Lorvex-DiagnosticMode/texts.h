@@ -50,12 +50,38 @@ inline constexpr char kLineEnd[] = "\r\n";
 // the header shows only its beginning.
 inline constexpr char kCutMark[] = " ...";
 
-// "Konnte die Datei " + name + " nicht finden!"; false when memory failed.
-bool missingFileMessage(Text& message, const char* name);
+// A message that names something the system gave (a path, a file name)
+// between two fixed texts.
+struct FramedMessage {
+  const char* before;
+  const char* after;
+};
+
+// "Konnte die Datei " + name + " nicht finden!"
+inline constexpr FramedMessage kMessageMissingFile = {"Konnte die Datei ", " nicht finden!"};
 
 // "Konnte das Verzeichns '" + path + "' nicht anlegen!", the misspelling kept
-// as users and the support desk know the message; false when memory failed.
-bool directoryNotCreatedMessage(Text& message, const char* path);
+// as users and the support desk know the message.
+inline constexpr FramedMessage kMessageDirectoryNotCreated = {"Konnte das Verzeichns '",
+                                                              "' nicht anlegen!"};
+
+// A working directory whose name the ANSI code page can't hold, named whole
+// as Windows names it; the lines are joined by LF alone.
+inline constexpr FramedMessage kMessageUnnameableDirectory = {
+    "Der Zantiq kann nicht aus dem Verzeichnis\n",
+    "\ngestartet werden: Sein Name enth\xE4lt Zeichen, die Windows mit der "
+    "eingestellten Sprache f\xFCr Unicode-inkompatible Programme nicht darstellen "
+    "kann.\n"
+    "\n"
+    "Bitte verschieben Sie das Installationsverzeichnis an einen Ort wie C:\\Zantiq."};
+
+// The message's bytes, for the trace: the fixed texts' Windows-1252 bytes
+// around the part's bytes as the system gave them; false when memory failed.
+bool composeMessage(Text& message, const FramedMessage& frame, const char* part);
+
+// The message as a box shows it, in UTF-16: the fixed texts converted from
+// Windows-1252 around the part, already UTF-16; false when memory failed.
+bool composeMessage(WideText& message, const FramedMessage& frame, const WideText& part);
 
 // The 13 lines that tell the user what diagnostic mode is, joined by LF alone
 // with no LF after the last; line 11 holds the support desk's address.

@@ -44,3 +44,26 @@ function(add_pe_check name target)
             ${PE_OBJDUMP} $<TARGET_FILE:${target}> ${C_EXPORTS})
   set_tests_properties(${name} PROPERTIES LABELS "pe")
 endfunction()
+
+# add_wine_gtest_run(<name> <program> [ARGS <arguments...>] [ENVIRONMENT <VAR=value...>]
+#                    [LABELS <labels...>] [LOCK_WINDOWS] [TIMEOUT <seconds>])
+# One more run of a program made by add_wine_gtest, with arguments of its
+# own (a --gtest_filter) and variables added to its Linux environment, which
+# Wine reads (LC_ALL, WINEDLLOVERRIDES) and the programs it starts inherit.
+function(add_wine_gtest_run name program)
+  cmake_parse_arguments(T "LOCK_WINDOWS" "TIMEOUT" "ARGS;ENVIRONMENT;LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${program} ${T_ARGS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    SKIP_RETURN_CODE ${WINE_SKIP_CODE}
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "wine;${T_LABELS}")
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(T_LOCK_WINDOWS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows)
+  endif()
+endfunction()

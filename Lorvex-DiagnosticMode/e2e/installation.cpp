@@ -20,33 +20,36 @@ std::string windowsPath(std::string linuxPath) {
   return "Z:" + linuxPath;
 }
 
-void removeTreeOnce(const std::string& dir) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
+// Through the wide functions: a test may have made names below the
+// directory that the ANSI code page lacks letters for.
+void removeTreeOnce(const std::wstring& dir) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &entry);
   if (find != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = dir + "\\" + name;
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring path = dir + L"\\" + name;
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         removeTreeOnce(path);
       } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
       }
-    } while (FindNextFileA(find, &entry));
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
   }
-  RemoveDirectoryA(dir.c_str());
+  RemoveDirectoryW(dir.c_str());
 }
 
 // The console of a program that has just ended may still hold an inherited
 // log handle or the directory as its current one for a moment: try again
 // for a while.
 void removeTree(const std::string& dir) {
+  const std::wstring wideDir = wideFrom(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    removeTreeOnce(dir);
-    if (GetFileAttributesA(dir.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    removeTreeOnce(wideDir);
+    if (GetFileAttributesW(wideDir.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     Sleep(50);
   }
 }
@@ -78,28 +81,88 @@ std::string todaySuffix() {
   return text;
 }
 
+std::wstring wideFrom(const std::string& text, UINT codePage) {
+  if (text.empty()) return L"";
+  int units = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                  nullptr, 0);
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                      units);
+  return wide;
+}
+
+std::string ansiFrom(const std::wstring& text) {
+  if (text.empty()) return "";
+  int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                  nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(),
+                      bytes, nullptr, nullptr);
+  return ansi;
+}
+
+namespace {
+
+// What both forms of start do once the process exists.
+Started keepHandles(const PROCESS_INFORMATION& info, DWORD creationFlags, Started begun) {
+  begun.process = info.hProcess;
+  if (creationFlags & CREATE_SUSPENDED) {
+    begun.thread = info.hThread;
+  } else {
+    CloseHandle(info.hThread);
+  }
+  return begun;
+}
+
+}  // namespace
+
 Started start(const std::string& commandLine, const std::string& directory,
               const Environment& extra, DWORD creationFlags) {
-  Started started;
-  started.dateBefore = todaySuffix();
+  Started begun;
+  begun.dateBefore = todaySuffix();
   std::string environment = environmentBlock(extra);
   std::vector<char> command(commandLine.begin(), commandLine.end());
   command.push_back('\0');
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  started.startTick = GetTickCount64();
+  begun.startTick = GetTickCount64();
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, creationFlags,
                       environment.data(), directory.c_str(), &startup, &info)) {
     ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
-    return started;
+    return begun;
   }
-  CloseHandle(info.hThread);
-  started.process = info.hProcess;
-  return started;
+  return keepHandles(info, creationFlags, begun);
+}
+
+Started start(const std::wstring& commandLine, const std::wstring& directory,
+              const Environment& extra, DWORD creationFlags) {
+  Started begun;
+  begun.dateBefore = todaySuffix();
+  std::string environment = environmentBlock(extra);
+  std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
+  command.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  begun.startTick = GetTickCount64();
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, creationFlags,
+                      environment.data(), directory.c_str(), &startup, &info)) {
+    ADD_FAILURE() << "cannot start a program (UTF-16 command line): error " << GetLastError();
+    return begun;
+  }
+  return keepHandles(info, creationFlags, begun);
+}
+
+void resume(Started& begun) {
+  if (begun.thread == nullptr) return;
+  ResumeThread(begun.thread);
+  CloseHandle(begun.thread);
+  begun.thread = nullptr;
 }
 
 RunResult finish(Started started, DWORD timeoutMs, const std::function<void()>& whileRunning) {
+  resume(started);
   RunResult run;
   run.dateBefore = started.dateBefore;
   if (started.process == nullptr) return run;

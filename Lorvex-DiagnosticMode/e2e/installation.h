@@ -22,6 +22,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // A started program that has not been driven to its end yet.
 struct Started {
   HANDLE process = nullptr;
+  HANDLE thread = nullptr;  // kept only when started suspended, for resume
   ULONGLONG startTick = 0;
   std::string dateBefore;  // the UTC date suffix just before the start
 };
@@ -44,6 +45,17 @@ std::string todaySuffix();
 // program inherits this process's environment plus `extra`.
 Started start(const std::string& commandLine, const std::string& directory,
               const Environment& extra, DWORD creationFlags = 0);
+// The same with a command line and directory in UTF-16, for names that the
+// ANSI code page lacks letters for.
+Started start(const std::wstring& commandLine, const std::wstring& directory,
+              const Environment& extra, DWORD creationFlags = 0);
+
+// Lets a program started with CREATE_SUSPENDED run.
+void resume(Started& started);
+
+// Text of the ANSI code page (or of another code page) in UTF-16, and back.
+std::wstring wideFrom(const std::string& text, UINT codePage = CP_ACP);
+std::string ansiFrom(const std::wstring& text);
 
 // Presses the program's boxes until it ends (or kills it after timeoutMs);
 // `whileRunning` as for message_boxes::pressUntilExit.
@@ -61,6 +73,9 @@ class Installation {
   // The installation's directory (no trailing backslash), or a path below it.
   const std::string& dir() const { return dir_; }
   std::string path(const std::string& relative) const { return dir_ + "\\" + relative; }
+  std::wstring widePath(const std::wstring& relative) const {
+    return wideFrom(dir_) + L"\\" + relative;
+  }
 
   void write(const std::string& relative, const std::string& bytes) const;
   bool exists(const std::string& relative) const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <thread>
 
@@ -45,15 +46,31 @@ std::string informationMessage() {
   return text;
 }
 
-const Box kInformationBox = {informationMessage(), "Information"};
-const Box kCannotStartBox = {"Kann die Applikation nicht starten!", "Error"};
+const UINT kWindows1252 = 1252;
+
+// A box as the launcher shows it: its fixed texts are Windows-1252, and a
+// part the system gave (a path, the -c name) is in the ANSI code page. The
+// bytes are what the narrow function reads on a Windows-1252 system, the
+// UTF-16 text what the box holds on any.
+Box framedBox(const std::string& before, const std::string& part, const std::string& after,
+              const std::string& title) {
+  return {before + part + after, title,
+          wideFrom(before, kWindows1252) + wideFrom(part) + wideFrom(after, kWindows1252)};
+}
+
+Box fixedBox(const std::string& text, const std::string& title) {
+  return framedBox(text, "", "", title);
+}
+
+const Box kInformationBox = fixedBox(informationMessage(), "Information");
+const Box kCannotStartBox = fixedBox("Kann die Applikation nicht starten!", "Error");
 
 Box missingFileBox(const std::string& name) {
-  return {"Konnte die Datei " + name + " nicht finden!", "Error"};
+  return framedBox("Konnte die Datei ", name, " nicht finden!", "Error");
 }
 
 Box directoryBox(const std::string& path) {
-  return {"Konnte das Verzeichns '" + path + "' nicht anlegen!", "Error"};
+  return framedBox("Konnte das Verzeichns '", path, "' nicht anlegen!", "Error");
 }
 
 // Lines as a log holds them: each followed by CR LF.
@@ -65,14 +82,18 @@ std::string lines(const std::vector<std::string>& texts) {
 
 // The Java runtime's path as the command line starts: enclosed in quotes
 // when the installation's path holds a blank or tab, bare otherwise.
-std::string javaPath(const Installation& installation) {
-  std::string java = installation.path("java\\bin\\java.exe");
+std::string javaPath(const std::string& dir) {
+  std::string java = dir + "\\java\\bin\\java.exe";
   bool blank = java.find_first_of(" \t") != std::string::npos;
   return blank ? "\"" + java + "\"" : java;
 }
 
+std::string commandLine(const std::string& dir, const std::string& argumentText) {
+  return javaPath(dir) + " " + argumentText;
+}
+
 std::string commandLine(const Installation& installation, const std::string& argumentText) {
-  return javaPath(installation) + " " + argumentText;
+  return commandLine(installation.dir(), argumentText);
 }
 
 std::string header(const std::string& commandLine) {
@@ -103,8 +124,9 @@ TraceParts otherFileParts() {
   return parts;
 }
 
-// The trace of a run that reaches the launch of the Java runtime.
-std::string launchTrace(const Installation& installation, const TraceParts& parts) {
+// The trace of a run in that working directory that reaches the launch of
+// the Java runtime.
+std::string launchTrace(const std::string& dir, const TraceParts& parts) {
   std::vector<std::string> trace = {"Starting ...", "check for params"};
   trace.insert(trace.end(), parts.scan.begin(), parts.scan.end());
   std::vector<std::string> rest = {"try to load the properties",
@@ -112,17 +134,21 @@ std::string launchTrace(const Installation& installation, const TraceParts& part
                                    parts.propertyFile,
                                    "execute command",
                                    "dir exists: ",
-                                   installation.path("Zantiq-Portable"),
+                                   dir + "\\Zantiq-Portable",
                                    "dir exists: ",
-                                   installation.path("Zantiq-Portable\\zantiq"),
+                                   dir + "\\Zantiq-Portable\\zantiq",
                                    "diagnostic.log path created!",
-                                   installation.path("Zantiq-Portable\\zantiq\\diagnostic.log."),
+                                   dir + "\\Zantiq-Portable\\zantiq\\diagnostic.log.",
                                    "try to create file",
                                    parts.created,
                                    "try to create process"};
   trace.insert(trace.end(), rest.begin(), rest.end());
   if (parts.started) trace.push_back("process created");
   return lines(trace);
+}
+
+std::string launchTrace(const Installation& installation, const TraceParts& parts) {
+  return launchTrace(installation.dir(), parts);
 }
 
 // Compares two byte texts; a long one is shown only around its first
@@ -145,12 +171,19 @@ std::string launchTrace(const Installation& installation, const TraceParts& part
          << "\nexpected: " << ::testing::PrintToString(expected.substr(from, 160));
 }
 
+// Each box as it reads in UTF-16, on any ANSI code page; on a Windows-1252
+// system also byte for byte as the narrow function reads it.
 void expectBoxes(const RunResult& run, const std::vector<Box>& expected) {
   std::string shown;
   for (const Box& box : run.boxes) shown += "\n  " + box.title + ": " + box.text.substr(0, 200);
   ASSERT_EQ(run.boxes.size(), expected.size()) << "boxes shown:" << shown;
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_TRUE(sameBytes(run.boxes[i].text, expected[i].text)) << "box " << i;
+    EXPECT_TRUE(run.boxes[i].wideText == expected[i].wideText)
+        << "box " << i << "\nactual:   " << ::testing::PrintToString(run.boxes[i].wideText.substr(0, 300))
+        << "\nexpected: " << ::testing::PrintToString(expected[i].wideText.substr(0, 300));
+    if (GetACP() == kWindows1252) {
+      EXPECT_TRUE(sameBytes(run.boxes[i].text, expected[i].text)) << "box " << i;
+    }
     EXPECT_EQ(run.boxes[i].title, expected[i].title) << "box " << i;
   }
 }
@@ -635,6 +668,293 @@ TEST_F(Launcher, LosesNoLineWhenTwoLaunchersShareTheDayLog) {
       accepted.push_back(headers[h] + headers[1 - h] + outputs[o] + outputs[1 - o]);
   EXPECT_TRUE(std::find(accepted.begin(), accepted.end(), log) != accepted.end())
       << "log of " << log.size() << " bytes, expected " << accepted[0].size();
+}
+
+// The ANSI code page. Every box reads as written on any system, and the
+// working directory must be one the code page can name. A program can't
+// give the programs it starts another code page than its own, so each test
+// asks GetACP which one this process has (and so the launchers it starts)
+// and checks what must hold there. CTest runs them under Windows-1252 and
+// again under 1251 and 1253 (Wine takes the code page from LC_ALL).
+
+// Names in scripts that one code page holds and another lacks.
+const wchar_t* const kNamesOfManyScripts[] = {
+    L"\u0418\u043D\u0432\u0435\u0441\u0442",  // Cyrillic: 1251
+    L"\u0141ukasz",  // L with stroke: 1250; 1252 would show it as a plain L
+    L"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1",  // Greek: 1253
+    L"Gr\u00F6\u00DFe",                           // German: 1252, 1250
+};
+
+// Whether the ANSI code page holds the name exactly: it comes back from the
+// round trip through the code page as it was, with no letter replaced by
+// "?" or by a look-alike.
+bool codePageHolds(const std::wstring& name) { return wideFrom(ansiFrom(name)) == name; }
+
+std::vector<std::wstring> namesTheCodePage(bool holds) {
+  std::vector<std::wstring> names;
+  for (const wchar_t* name : kNamesOfManyScripts)
+    if (codePageHolds(name) == holds) names.push_back(name);
+  return names;
+}
+
+std::string shownName(const std::wstring& name) {
+  std::string shown;
+  for (wchar_t unit : name) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, unit < 0x80 ? "%c" : "\\u%04X", static_cast<unsigned>(unit));
+    shown += hex;
+  }
+  return shown;
+}
+
+void copyWide(const std::wstring& from, const std::wstring& to) {
+  EXPECT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << "error " << GetLastError();
+}
+
+bool existsWide(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// An installation in the directory `name` below the test's own, laid out
+// through the wide functions, since the code page may lack its letters:
+// the launcher, the stand-in Java runtime and a property file. Returns the
+// directory as Windows names it.
+std::wstring layOutBelow(const Installation& installation, const std::wstring& name,
+                         const std::string& properties) {
+  installation.copyLauncher();
+  installation.copyJava();
+  const std::wstring dir = installation.widePath(name);
+  for (const std::wstring& sub : {std::wstring(), std::wstring(L"\\java"), std::wstring(L"\\java\\bin")})
+    EXPECT_TRUE(CreateDirectoryW((dir + sub).c_str(), nullptr)) << "error " << GetLastError();
+  copyWide(installation.widePath(L"Lorvex.exe"), dir + L"\\Lorvex.exe");
+  copyWide(installation.widePath(L"java\\bin\\java.exe"), dir + L"\\java\\bin\\java.exe");
+  HANDLE file = CreateFileW((dir + L"\\portable.properties").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, properties.data(), static_cast<DWORD>(properties.size()), &written, nullptr);
+  CloseHandle(file);
+  return dir;
+}
+
+// The launcher of that directory, started there as Windows names it.
+RunResult runLauncherIn(const std::wstring& dir, const std::wstring& arguments,
+                        const Environment& extra = {}) {
+  std::wstring command = L"\"" + dir + L"\\Lorvex.exe\"";
+  if (!arguments.empty()) command += L" " + arguments;
+  return finish(start(command, dir, extra));
+}
+
+class CodePage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SetErrorMode(SEM_NOGPFAULTERRORBOX);
+    std::printf("ANSI code page %u\n", GetACP());
+  }
+};
+
+TEST_F(CodePage, InformationMessageReadsAsWritten) {
+  Installation installation("codepage-information");
+  equip(installation, "");
+
+  RunResult run = installation.runLauncher("");
+
+  EXPECT_EQ(run.exitCode, 0u);
+  expectBoxes(run, {kInformationBox});
+  ASSERT_EQ(run.boxes.size(), 1u);
+  for (const wchar_t* word : {L"abst\u00FCrzt", L"ge\u00F6ffnet", L"dr\u00FCcken", L"k\u00F6nnen"})
+    EXPECT_NE(run.boxes[0].wideText.find(word), std::wstring::npos) << shownName(word);
+}
+
+// A -c name with letters of the code page: the box names it as written, the
+// trace keeps its bytes as the system gave them.
+TEST_F(CodePage, MissingFileMessageNamesTheFileAsWritten) {
+  const std::vector<std::wstring> names = namesTheCodePage(true);
+  if (names.empty()) GTEST_SKIP() << "code page " << GetACP() << " holds none of the names";
+  for (const std::wstring& stem : names) {
+    const std::wstring name = stem + L".properties";
+    SCOPED_TRACE(shownName(name));
+    Installation installation("codepage-missing");
+    const std::wstring dir = layOutBelow(installation, L"installed", "");
+
+    RunResult run = runLauncherIn(dir, L"-c " + name);
+
+    EXPECT_EQ(run.exitCode, kFailed);
+    const std::string ansiName = ansiFrom(name);
+    expectBoxes(run, {missingFileBox(ansiName)});
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].wideText, L"Konnte die Datei " + name + L" nicht finden!");
+    const std::string trace = installation.read(std::string("installed\\") + kTraceLog);
+    EXPECT_TRUE(sameBytes(trace.substr(trace.rfind("Konnte")),
+                          "Konnte die Datei " + ansiName + " nicht finden!\r\n"));
+  }
+}
+
+// One box that names the directory whole, as Windows names it, and -1;
+// nothing created, traced or started.
+TEST_F(CodePage, RefusesAWorkingDirectoryTheCodePageCannotName) {
+  const std::vector<std::wstring> names = namesTheCodePage(false);
+  if (names.empty()) GTEST_SKIP() << "code page " << GetACP() << " holds every name";
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(shownName(name));
+    Installation installation("codepage-refused");
+    const std::wstring dir = layOutBelow(installation, name, "-jar client.jar");
+    const std::string startedName = "lorvex-e2e-refused-" + std::to_string(GetCurrentProcessId());
+    HANDLE started = CreateSemaphoreA(nullptr, 0, 1, startedName.c_str());
+    ASSERT_NE(started, nullptr);
+
+    RunResult run = runLauncherIn(dir, L"", {{"LORVEX_STANDIN_STARTED", startedName}});
+
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, kFailed);
+    const std::wstring text =
+        wideFrom("Der Zantiq kann nicht aus dem Verzeichnis\n", kWindows1252) + dir +
+        wideFrom("\ngestartet werden: Sein Name enth\xE4lt Zeichen, die Windows mit der "
+                 "eingestellten Sprache f\xFCr Unicode-inkompatible Programme nicht darstellen "
+                 "kann.\n\nBitte verschieben Sie das Installationsverzeichnis an einen Ort wie "
+                 "C:\\Zantiq.",
+                 kWindows1252);
+    expectBoxes(run, {{ansiFrom(text), "Error", text}});
+    EXPECT_FALSE(existsWide(dir + L"\\Zantiq-Portable"));
+    EXPECT_FALSE(installation.exists("Zantiq-Portable"));
+    EXPECT_EQ(WaitForSingleObject(started, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the Java runtime was started";
+    CloseHandle(started);
+  }
+}
+
+// The same names where the code page holds them: a normal run, with the
+// directory's bytes in the code page in the trace, the command line and
+// the Java runtime's report.
+TEST_F(CodePage, RunsInAWorkingDirectoryTheCodePageCanName) {
+  const std::vector<std::wstring> names = namesTheCodePage(true);
+  if (names.empty()) GTEST_SKIP() << "code page " << GetACP() << " holds none of the names";
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(shownName(name));
+    Installation installation("codepage-named");
+    const std::wstring dir = layOutBelow(installation, name, "-Xmx256m -jar client.jar");
+    const std::string ansiDir = installation.path(ansiFrom(name));
+
+    RunResult run = runLauncherIn(dir, L"");
+
+    EXPECT_EQ(run.exitCode, 0u);
+    expectBoxes(run, {kInformationBox});
+    EXPECT_TRUE(sameBytes(installation.read(ansiFrom(name) + "\\" + kTraceLog),
+                          launchTrace(ansiDir, {})));
+    if (run.dateBefore != run.dateAfter) continue;  // the run crossed midnight
+    const std::string command = commandLine(ansiDir, "-Xmx256m -jar client.jar ");
+    EXPECT_TRUE(sameBytes(
+        installation.read(ansiFrom(name) + "\\" + kLogDir + "\\diagnostic.log." + run.dateBefore),
+        header(command) + standInReport(command, {ansiDir + "\\java\\bin\\java.exe", "-Xmx256m",
+                                                  "-jar", "client.jar"})));
+  }
+}
+
+// Two launchers started at the very same moment on a fresh installation
+// race to create its directories. Neither may report a directory that the
+// other has just made: both show the information message alone, both start
+// their Java runtime, and the day's log holds both records whole.
+
+// LORVEX_E2E_RACE_REPEATS, 20 when unset (the long run takes 200).
+int raceRepeats() {
+  const char* text = std::getenv("LORVEX_E2E_RACE_REPEATS");
+  const int repeats = text != nullptr ? std::atoi(text) : 0;
+  return repeats > 0 ? repeats : 20;
+}
+
+// What went wrong in one race, "" when nothing did.
+std::string raceFault(const Installation& installation, const RunResult (&runs)[2],
+                      const bool (&javaStarted)[2]) {
+  std::string fault;
+  std::string headers[2], outputs[2];
+  const char* const tags[2] = {"a", "b"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string who = std::string("launcher ") + tags[i] + ": ";
+    if (!runs[i].ended || runs[i].exitCode != 0)
+      fault += who + "exit code " + std::to_string(runs[i].exitCode) + "\n";
+    for (const Box& box : runs[i].boxes)
+      if (box.wideText != kInformationBox.wideText) fault += who + "box \"" + box.text + "\"\n";
+    if (runs[i].boxes.size() != 1) fault += who + std::to_string(runs[i].boxes.size()) + " boxes\n";
+    if (!javaStarted[i]) fault += who + "its Java runtime did not start\n";
+    const std::string command = commandLine(installation, std::string("-Drun=") + tags[i] + " ");
+    headers[i] = header(command);
+    outputs[i] = standInReport(command, {installation.path("java\\bin\\java.exe"),
+                                         std::string("-Drun=") + tags[i]});
+  }
+  if (runs[0].dateBefore != runs[1].dateAfter) return fault;  // the race crossed midnight
+  const std::string log = installation.diagnosticLog(runs[0]);
+  bool whole = false;
+  for (int h = 0; h < 2; ++h)
+    for (int o = 0; o < 2; ++o)
+      whole = whole || log == headers[h] + headers[1 - h] + outputs[o] + outputs[1 - o];
+  if (!whole) fault += "the day's log does not hold both records whole:\n" + log;
+  return fault;
+}
+
+// Both launchers are started suspended and resumed back to back, so that
+// both prepare the directories at the same moment. After that the race is
+// over: the second one's boxes are pressed only once the first one's Java
+// runtime runs, and both runtimes write only when both run, one after the
+// other, so that no two writes to the log meet (Wine does not make two
+// processes' appends atomic when they do).
+std::string raceOnce(int repeat) {
+  Installation installation("race");
+  installation.copyLauncher();
+  installation.copyJava();
+  installation.write("a.properties", "-Drun=a");
+  installation.write("b.properties", "-Drun=b");
+  const std::string id = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(repeat);
+  const std::string startedNames[2] = {"lorvex-e2e-race-a-" + id, "lorvex-e2e-race-b-" + id};
+  const std::string goName = "lorvex-e2e-race-go-" + id;
+  HANDLE started[2] = {CreateSemaphoreA(nullptr, 0, 1, startedNames[0].c_str()),
+                       CreateSemaphoreA(nullptr, 0, 1, startedNames[1].c_str())};
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, goName.c_str());
+  if (!started[0] || !started[1] || !go) return "cannot create the events";
+  const std::string launcher = "\"" + installation.path("Lorvex.exe") + "\" -c ";
+  Started launchers[2];
+  for (int i = 0; i < 2; ++i) {
+    launchers[i] = start(launcher + (i == 0 ? "a" : "b") + ".properties", installation.dir(),
+                         {{"LORVEX_STANDIN_STARTED", startedNames[i]},
+                          {"LORVEX_STANDIN_GO", goName},
+                          {"LORVEX_STANDIN_MUTEX", "lorvex-e2e-race-mutex-" + id}},
+                         CREATE_SUSPENDED);
+  }
+  resume(launchers[0]);
+  resume(launchers[1]);
+
+  RunResult runs[2];
+  bool javaStarted[2] = {false, false};
+  std::thread first([&] { runs[0] = finish(launchers[0]); });
+  std::thread second([&] {
+    javaStarted[0] = WaitForSingleObject(started[0], 30000) == WAIT_OBJECT_0;
+    runs[1] = finish(launchers[1]);
+  });
+  javaStarted[1] = WaitForSingleObject(started[1], 60000) == WAIT_OBJECT_0;
+  SetEvent(go);
+  first.join();
+  second.join();
+  for (HANDLE handle : {started[0], started[1], go}) CloseHandle(handle);
+  return raceFault(installation, runs, javaStarted);
+}
+
+class LauncherRace : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { SetErrorMode(SEM_NOGPFAULTERRORBOX); }
+};
+
+TEST_F(LauncherRace, TwoLaunchersStartedAtOnceShowNoFalseError) {
+  const int repeats = raceRepeats();
+  int faulty = 0;
+  const ULONGLONG begin = GetTickCount64();
+  for (int repeat = 0; repeat < repeats; ++repeat) {
+    const std::string fault = raceOnce(repeat);
+    if (fault.empty()) continue;
+    if (++faulty <= 3) ADD_FAILURE() << "repeat " << repeat << ":\n" << fault;
+  }
+  const double seconds = (GetTickCount64() - begin) / 1000.0;
+  std::printf("%d of %d races faulty; %.1f s, %.2f s per race\n", faulty, repeats, seconds,
+              seconds / repeats);
+  EXPECT_EQ(faulty, 0);
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ std::string controlText(HWND box, int control) {
   return std::string(text.data(), length);
 }
 
+// A text the ANSI code page lacks letters for reads whole only this way.
+std::wstring wideControlText(HWND box, int control) {
+  std::vector<wchar_t> text(1 << 17);
+  UINT length = GetDlgItemTextW(box, control, text.data(), static_cast<int>(text.size()));
+  return std::wstring(text.data(), length);
+}
+
 }  // namespace
 
 Outcome pressUntilExit(HANDLE process, DWORD timeoutMs,
@@ -61,7 +68,8 @@ Outcome pressUntilExit(HANDLE process, DWORD timeoutMs,
     if (!ended && whileRunning) whileRunning();
     for (HWND box : visibleBoxes(processId)) {
       if (std::find(pressed.begin(), pressed.end(), box) == pressed.end()) {
-        outcome.boxes.push_back({controlText(box, kTextControl), windowText(box)});
+        outcome.boxes.push_back({controlText(box, kTextControl), windowText(box),
+                                 wideControlText(box, kTextControl)});
         pressed.push_back(box);
       }
       // Pressed again while it stays open: a click that arrives while the

@@ -14,8 +14,10 @@ namespace message_boxes {
 
 // One message box as the process showed it.
 struct Box {
-  std::string text;  // the message, as the box's text control holds it
+  std::string text;  // the message, as the box's text control holds it,
+                     // in this process's ANSI code page
   std::string title;
+  std::wstring wideText;  // the same message in UTF-16, as the box holds it
 };
 
 struct Outcome {
