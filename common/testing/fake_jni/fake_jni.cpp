@@ -752,6 +752,14 @@ std::vector<std::optional<std::string>> FakeJvm::strings(jobject array) const {
   return result;
 }
 
+std::vector<std::optional<std::u16string>> FakeJvm::utf16Strings(jobject array) const {
+  std::vector<std::optional<std::u16string>> result;
+  for (const std::optional<std::string>& bytes : strings(array)) {
+    result.push_back(bytes ? unitsOfModifiedUtf8(*bytes) : std::nullopt);
+  }
+  return result;
+}
+
 jobject FakeJvm::registryKey(const char* path, jint hKey) {
   const char* name = "com/mervalon/util/win32/RegistryKey";
   if (state_->classes.count(name) == 0) {

@@ -110,6 +110,7 @@ class FakeJvm {
   // A String array's elements: nullopt for a null element. Fails the test when
   // the object is not an array of java.lang.String.
   std::vector<std::optional<std::string>> strings(jobject array) const;
+  std::vector<std::optional<std::u16string>> utf16Strings(jobject array) const;  // the same, as units
 
   // A com.mervalon.util.win32.RegistryKey with the fields path (a String, null
   // when path is null) and hKey.
