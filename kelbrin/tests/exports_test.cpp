@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +176,26 @@ TEST(Exports, LongTextTakesHeapBlocksGivenBackOnEveryPath) {
       EXPECT_EQ(jvm.pendingException(), "") << c.what;
       EXPECT_EQ(jvm.unreleasedStrings(), 0) << c.what;
     }
+  }
+
+  // A name whose text can't be made (here: no block for its decoding) stays
+  // null in the list, and the others are listed.
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_WRITE, &raw), ERROR_SUCCESS);
+  const std::string longName(1100, '\xE4');
+  RegSetValueExA(raw, longName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+  RegCloseKey(raw);
+  for (int refused : {0, 1}) {
+    HeapWatch watch;
+    refuseHeapBlock = refused;
+    std::vector<std::optional<std::u16string>> names = jvm.utf16Strings(n.getValuesNames(env, key));
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[refused ? 1 : 0], u"ansi") << refused;
+    EXPECT_TRUE(names[refused ? 0 : 1] == (refused ? std::nullopt : std::optional<std::u16string>(
+                                                                        std::u16string(1100, u'\u00E4'))))
+        << refused;
+    EXPECT_EQ(heapBlocksFreed, heapBlocks);
+    EXPECT_EQ(jvm.pendingException(), "");
   }
   RegDeleteTreeA(HKEY_CURRENT_USER, path.c_str());
   RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());

@@ -526,6 +526,40 @@ TEST_F(RegistryKeyTest, LookupsTryTheAnsiFormOnlyWhenItCanFindSomethingNew) {
   EXPECT_EQ(count("RegQueryValueExA"), 1);
 }
 
+// Under a double-byte ANSI code page (Japanese, 932; the test runs again
+// with LC_ALL=ja_JP.UTF-8, which gives Wine that code page): text other
+// programs stored is decoded character by character, and a name is found by
+// its two-byte form. Bytes that stand for no character there (a lead byte
+// without its trail byte) make no text: the read gives null, as for data
+// too long, rather than a replaced character.
+TEST_F(RegistryKeyTest, DoubleByteCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "runs under the ANSI code page 932 only";
+  const std::u16string name = u"\u65E5\u672C";             // 日本
+  const std::u16string data = u"\u6771\u4EAC \u682A\u4FA1";  // 東京 株価
+  writeWide(u"", name, data);
+  EXPECT_EQ(names16(n.getValuesNames(env, key())), Names16{name});
+  calls.clear();
+  EXPECT_EQ(jvm.utf16(n.getValue(env, key(), jvm.utf16String(name))), data);
+  EXPECT_EQ(pathsOf("RegQueryValueExA").back(), "\x93\xFA\x96\x7B");
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<std::u16string> text;
+  } cases[] = {
+      {"a hiragana letter in two bytes", "\x82\xA0", u"\u3042"},
+      {"half-width katakana in one byte", "\xB1\xB2", u"\uFF71\uFF72"},
+      {"a lead byte at the end", "a\x82", std::nullopt},
+      {"a lead byte and an ASCII letter, which may be a trail byte", "\x82" "a", u"\uFF22"},
+      {"a lead byte before a blank, which is no trail byte", "\x82 x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    writeRaw("raw", REG_BINARY, c.bytes);
+    EXPECT_EQ(jvm.utf16(n.getValue(env, key(), s("raw"))), c.text) << c.what;
+    EXPECT_EQ(jvm.pendingException(), "") << c.what;
+  }
+}
+
 TEST_F(RegistryKeyTest, EnumerationsListSubkeysAndValues) {
   EXPECT_EQ(names(n.getSubkeysNames(env, key())), Names{});
   EXPECT_EQ(names(n.getValuesNames(env, key())), Names{});
