@@ -40,10 +40,9 @@ LONG readValueName(HKEY key, DWORD index, char* name) {
 
 // Counts the names, then reads them again into a new String array. A name
 // that can't be read the second time (the key changed), or whose bytes stand
-// for no text, stays null. Each
-// name's String is given back to the JVM as soon as the array holds it: the
-// JNI guarantees a native only 16 local references, and a key may have
-// thousands of names.
+// for no text, stays null. Each name's String is given back to the JVM as
+// soon as the array holds it: the JNI guarantees a native only 16 local
+// references, and a key may have thousands of names.
 jobjectArray listNames(JNIEnv* env, HKEY key, ReadName readName, char* name) {
   jclass stringClass = env->FindClass("java/lang/String");
   if (stringClass == nullptr) return nullptr;
