@@ -1,12 +1,12 @@
 #include "elevated_start.h"
 
-SHELLEXECUTEINFOA elevatedRequest(HWND window, const char* file, const char* parameters,
-                                  const char* directory) {
-  SHELLEXECUTEINFOA request{};
+SHELLEXECUTEINFOW elevatedRequest(HWND window, const wchar_t* file, const wchar_t* parameters,
+                                  const wchar_t* directory) {
+  SHELLEXECUTEINFOW request{};
   request.cbSize = sizeof request;
   request.fMask = 0;  // no process handle asked for: the caller never waits
   request.hwnd = window;
-  request.lpVerb = "runas";
+  request.lpVerb = L"runas";
   request.lpFile = file;
   request.lpParameters = parameters;
   request.lpDirectory = directory;
@@ -14,7 +14,7 @@ SHELLEXECUTEINFOA elevatedRequest(HWND window, const char* file, const char* par
   return request;
 }
 
-BOOL runElevated(HWND window, const char* file, const char* parameters, const char* directory) {
-  SHELLEXECUTEINFOA request = elevatedRequest(window, file, parameters, directory);
+BOOL runElevated(HWND window, const wchar_t* file, const wchar_t* parameters, const wchar_t* directory) {
+  SHELLEXECUTEINFOW request = elevatedRequest(window, file, parameters, directory);
   return submitShellRequest(&request);
 }

@@ -4,43 +4,31 @@
 #include <windows.h>
 
 #include "elevated_start.h"
+#include "java_wide_string.h"
 #include "utc_offset.h"
 
+// The file, parameters and directory reach the shell as the Java strings'
+// UTF-16 (ShellExecuteExW), whole whatever their length: each on the stack up
+// to 511 characters, in a heap block beyond, freed on every path. A string
+// with U+0000 can't reach the shell whole; then, as for a null file or a
+// heap without room, the shell is not called and the answer is false.
 JNIEXPORT jboolean JNICALL Java_com_mervalon_module_updater_data_core_Ostrel_startAsAdmin(
     JNIEnv* env, jclass, jint hwnd, jstring file, jstring parameters, jstring directory) {
-  // Each string is taken in turn; when the JVM gives no bytes for one, nothing
-  // more is asked of it (an exception is pending), the strings obtained so far
-  // are released and the shell is not called.
   if (file == nullptr) return JNI_FALSE;
-  const char* fileBytes = env->GetStringUTFChars(file, nullptr);
-  if (fileBytes == nullptr) return JNI_FALSE;
-
-  const char* parameterBytes = nullptr;
+  Scratch<wchar_t, 512> fileRoom, parameterRoom, directoryRoom;
+  const wchar_t* fileText = wideString(env, file, fileRoom);
+  if (fileText == nullptr) return JNI_FALSE;
+  const wchar_t* parameterText = nullptr;
   if (parameters != nullptr) {
-    parameterBytes = env->GetStringUTFChars(parameters, nullptr);
-    if (parameterBytes == nullptr) {
-      env->ReleaseStringUTFChars(file, fileBytes);
-      return JNI_FALSE;
-    }
+    parameterText = wideString(env, parameters, parameterRoom);
+    if (parameterText == nullptr) return JNI_FALSE;
   }
-
-  const char* directoryBytes = nullptr;
+  const wchar_t* directoryText = nullptr;
   if (directory != nullptr) {
-    directoryBytes = env->GetStringUTFChars(directory, nullptr);
-    if (directoryBytes == nullptr) {
-      if (parameterBytes != nullptr) env->ReleaseStringUTFChars(parameters, parameterBytes);
-      env->ReleaseStringUTFChars(file, fileBytes);
-      return JNI_FALSE;
-    }
+    directoryText = wideString(env, directory, directoryRoom);
+    if (directoryText == nullptr) return JNI_FALSE;
   }
-
-  // All three stay valid until the shell has returned.
-  BOOL started = runElevated(windowFromJava(hwnd), fileBytes, parameterBytes, directoryBytes);
-
-  env->ReleaseStringUTFChars(file, fileBytes);
-  if (parameterBytes != nullptr) env->ReleaseStringUTFChars(parameters, parameterBytes);
-  if (directoryBytes != nullptr) env->ReleaseStringUTFChars(directory, directoryBytes);
-  return started ? JNI_TRUE : JNI_FALSE;
+  return runElevated(windowFromJava(hwnd), fileText, parameterText, directoryText) ? JNI_TRUE : JNI_FALSE;
 }
 
 // Both time-zone natives ask the system anew at every call. The structure is

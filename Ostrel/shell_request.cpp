@@ -1,5 +1,5 @@
 #include "elevated_start.h"
 
-BOOL submitShellRequest(SHELLEXECUTEINFOA* request) {
-  return ShellExecuteExA(request);
+BOOL submitShellRequest(SHELLEXECUTEINFOW* request) {
+  return ShellExecuteExW(request);
 }

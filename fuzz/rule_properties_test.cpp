@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
+#include "fake_jni/java_string_codec.h"
+#include "modified_utf8.h"
 #include "paths.h"
 #include "rule_adapters.h"
 #include "temporary_title.h"
@@ -138,6 +141,52 @@ TEST(UtcOffsetMillis, CountsOnlyTheBiasInForceInWholeMinutes) {
     if (bias < INT32_MAX) {
       ASSERT_EQ(utcOffsetMillis(status, bias + 1, standard, daylight), offset - 60000);
     }
+  }
+}
+
+// The libraries' modified UTF-8 rule against the fake JVM's, which was
+// written apart from it from the JNI's definition: over byte strings made of
+// the bytes where the forms begin, end and turn overlong, both accept the same
+// strings and read the same units; over UTF-16 of every kind, what the JVM's
+// side writes is accepted and read back unit for unit.
+TEST(ModifiedUtf8, AgreesWithTheJvmsSideOverBytesAndUnits) {
+  const unsigned char edges[] = {0x00, 0x01, 'a', 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                 0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0xFE, 0xFF};
+  const char16_t unitEdges[] = {0x0000, 0x0001, 0x007F, 0x0080, 0x07FF, 0x0800, 0x20AC,
+                                0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFE, 0xFFFF};
+  std::mt19937 random(5);
+  int valid = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string bytes(random() % 13, '\0');
+    for (char& c : bytes) {
+      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : edges[random() % sizeof edges]);
+    }
+    const std::optional<std::u16string> reference = fake_jni::unitsOfModifiedUtf8(bytes);
+    std::u16string units(bytes.size(), u'?');
+    size_t count = 0;
+    ASSERT_EQ(decodeModifiedUtf8(bytes.data(), bytes.size(), &units[0], &count), reference.has_value())
+        << ::testing::PrintToString(bytes);
+    ASSERT_EQ(isModifiedUtf8(bytes.data(), bytes.size()), reference.has_value());
+    if (!reference) continue;
+    ++valid;
+    units.resize(count);
+    ASSERT_EQ(units, *reference) << ::testing::PrintToString(bytes);
+  }
+  EXPECT_GT(valid, kRounds / 20) << "too few valid byte strings to compare their units";
+
+  for (int round = 0; round < kRounds; ++round) {
+    std::u16string units(random() % 9, u'\0');
+    for (char16_t& u : units) {
+      u = random() % 2 == 0 ? static_cast<char16_t>(random()) : unitEdges[random() % (sizeof unitEdges / 2)];
+    }
+    const std::string bytes = fake_jni::modifiedUtf8Of(units);
+    ASSERT_EQ(bytes.find('\0'), std::string::npos);
+    std::u16string decoded(bytes.size(), u'?');
+    size_t count = 0;
+    ASSERT_TRUE(decodeModifiedUtf8(bytes.data(), bytes.size(), &decoded[0], &count))
+        << ::testing::PrintToString(bytes);
+    decoded.resize(count);
+    ASSERT_EQ(decoded, units);
   }
 }
 

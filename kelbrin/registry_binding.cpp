@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "java_handles.h"
+#include "registry_text.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ bool isPredefinedKey(HKEY key) {
 HKEY openKey(HKEY root, const char* path, REGSAM access) {
   if (isPredefinedKey(root) && (path == nullptr || path[0] == '\0')) return root;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, access, &key) != ERROR_SUCCESS) return nullptr;
-  return key;
+  LONG status = lookUpExisting(path, [&](const char* form) { return RegOpenKeyExA(root, form, 0, access, &key); });
+  return status == ERROR_SUCCESS ? key : nullptr;
 }
 
 void closeKey(HKEY key) {

@@ -27,7 +27,9 @@ Binding bindRegistryKey(JNIEnv* env, jobject registryKey, HKEY* root, char* path
 bool isPredefinedKey(HKEY key);
 
 // A predefined root with an empty path is the root itself, and nothing is
-// opened; otherwise RegOpenKeyExA. Null when the key can't be opened.
+// opened; otherwise RegOpenKeyExA, with the path in the ANSI code page once
+// more when it has characters beyond ASCII and no key has its bytes
+// (lookUpExisting). Null when the key can't be opened.
 HKEY openKey(HKEY root, const char* path, REGSAM access);
 
 // Closes a key that openKey or RegCreateKeyExA opened; never a predefined root.

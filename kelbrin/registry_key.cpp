@@ -1,6 +1,8 @@
 // Natives of com.mervalon.util.win32.RegistryKey. Each one binds its object's
 // key, opens it, does its one piece of work in a stack buffer and closes it
 // again; every string taken from the JVM is released before it returns.
+// Text crosses through registry_text: the JVM's bytes go to the registry,
+// and what comes back reaches Java as the text it stands for.
 #include "jni_exports.h"
 
 #include <com_mervalon_util_win32_RegistryKey.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include "registry_binding.h"
+#include "registry_text.h"
 
 namespace {
 
@@ -36,10 +39,10 @@ LONG readValueName(HKEY key, DWORD index, char* name) {
 }
 
 // Counts the names, then reads them again into a new String array. A name
-// that can't be read the second time (the key changed) stays null. Each
-// name's String is given back to the JVM as soon as the array holds it: the
-// JNI guarantees a native only 16 local references, and a key may have
-// thousands of names.
+// that can't be read the second time (the key changed), or whose bytes stand
+// for no text, stays null. Each name's String is given back to the JVM as
+// soon as the array holds it: the JNI guarantees a native only 16 local
+// references, and a key may have thousands of names.
 jobjectArray listNames(JNIEnv* env, HKEY key, ReadName readName, char* name) {
   jclass stringClass = env->FindClass("java/lang/String");
   if (stringClass == nullptr) return nullptr;
@@ -51,9 +54,12 @@ jobjectArray listNames(JNIEnv* env, HKEY key, ReadName readName, char* name) {
   if (names == nullptr) return nullptr;
   for (DWORD index = 0; index < count; ++index) {
     if (readName(key, index, name) != ERROR_SUCCESS) continue;
-    jstring element = env->NewStringUTF(name);
+    jstring element = nullptr;
+    Made made = makeJavaString(env, name, &element);
     // The JVM has an exception pending: no further JNI call may be made.
-    if (element == nullptr) return nullptr;
+    if (made == Made::jvmFailed) return nullptr;
+    // A name that stands for no text stays null, as one that can't be read.
+    if (made == Made::noText) continue;
     env->SetObjectArrayElement(names, static_cast<jsize>(index), element);
     env->DeleteLocalRef(element);
   }
@@ -77,8 +83,11 @@ jobjectArray enumerate(JNIEnv* env, jobject self, ReadName readName) {
 bool readValueText(HKEY root, const char* name, char* buffer) {
   HKEY key = openKey(root, buffer, KEY_READ);
   if (key == nullptr) return false;
-  DWORD size = workBufferSize;
-  LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  DWORD size = 0;
+  LONG status = lookUpExisting(name, [&](const char* form) {
+    size = workBufferSize;
+    return RegQueryValueExA(key, form, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  });
   closeKey(key);
   if (status != ERROR_SUCCESS) return false;
   buffer[size < workBufferSize ? size : workBufferSize] = '\0';
@@ -98,7 +107,7 @@ bool writeValue(HKEY root, const char* path, const char* name, const char* data)
 bool removeValue(HKEY root, const char* path, const char* name) {
   HKEY key = openKey(root, path, KEY_WRITE);
   if (key == nullptr) return false;
-  LONG status = RegDeleteValueA(key, name);
+  LONG status = lookUpExisting(name, [&](const char* form) { return RegDeleteValueA(key, form); });
   closeKey(key);
   return status == ERROR_SUCCESS;
 }
@@ -126,7 +135,9 @@ JNIEXPORT jstring JNICALL Java_com_mervalon_util_win32_RegistryKey_getValue(JNIE
   // natives leave alone.
   bool found = nameBytes[0] != '\0' && readValueText(root, nameBytes, buffer);
   env->ReleaseStringUTFChars(name, nameBytes);
-  return found ? env->NewStringUTF(buffer) : nullptr;
+  jstring value = nullptr;
+  if (found) makeJavaString(env, buffer, &value);
+  return value;
 }
 
 JNIEXPORT jboolean JNICALL Java_com_mervalon_util_win32_RegistryKey_setValue(JNIEnv* env, jobject self, jstring name,
@@ -162,6 +173,8 @@ JNIEXPORT jboolean JNICALL Java_com_mervalon_util_win32_RegistryKey_deleteValue(
 
 // create and delete answer true when the registry call failed. A path too
 // long to copy names a key that can't be opened, which is such a failure.
+// create makes new names, so its path goes to the registry as the JVM's
+// bytes only; delete looks up a key that exists, in the ANSI code page too.
 JNIEXPORT jboolean JNICALL Java_com_mervalon_util_win32_RegistryKey_create(JNIEnv* env, jobject self) {
   HKEY root;
   char path[workBufferSize];
@@ -181,5 +194,6 @@ JNIEXPORT jboolean JNICALL Java_com_mervalon_util_win32_RegistryKey_delete(JNIEn
   char path[workBufferSize];
   Binding binding = bindRegistryKey(env, self, &root, path);
   if (binding != Binding::bound) return binding == Binding::pathTooLong ? JNI_TRUE : JNI_FALSE;
-  return RegDeleteKeyA(root, path) != ERROR_SUCCESS ? JNI_TRUE : JNI_FALSE;
+  LONG status = lookUpExisting(path, [&](const char* form) { return RegDeleteKeyA(root, form); });
+  return status != ERROR_SUCCESS ? JNI_TRUE : JNI_FALSE;
 }

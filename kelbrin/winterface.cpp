@@ -6,18 +6,18 @@
 #include <windows.h>
 
 #include "java_handles.h"
+#include "java_wide_string.h"
 
-// The title is looked up on the JVM's own bytes before they are released, so
-// that a title of any length is looked up whole. The bytes go to FindWindowA
-// as they are (modified UTF-8 read as ANSI text).
+// The title is looked up by its Java text (FindWindowW), whole whatever its
+// length: on the stack up to 511 characters, in a heap block beyond. No
+// window title holds U+0000, so a title with one finds none.
 JNIEXPORT jint JNICALL Java_com_mervalon_brokerage_quessel_gui_winterface_WInterface_getHwnd(JNIEnv* env, jclass,
                                                                                              jstring title) {
   if (title == nullptr) return 0;
-  const char* titleBytes = env->GetStringUTFChars(title, nullptr);
-  if (titleBytes == nullptr) return 0;
-  HWND window = FindWindowA(nullptr, titleBytes);
-  env->ReleaseStringUTFChars(title, titleBytes);
-  return windowToJava(window);
+  Scratch<wchar_t, 512> room;
+  const wchar_t* text = wideString(env, title, room);
+  if (text == nullptr) return 0;
+  return windowToJava(FindWindowW(nullptr, text));
 }
 
 // Both keep the window's position and size; without SWP_NOACTIVATE the window

@@ -5,15 +5,15 @@
 namespace {
 ShellRecorder* current = nullptr;
 
-std::string copyOf(const char* text) {
-  return text != nullptr ? text : "";
+std::wstring copyOf(const wchar_t* text) {
+  return text != nullptr ? text : L"";
 }
 }  // namespace
 
 ShellRecorder::ShellRecorder() { current = this; }
 ShellRecorder::~ShellRecorder() { current = nullptr; }
 
-BOOL submitShellRequest(SHELLEXECUTEINFOA* request) {
+BOOL submitShellRequest(SHELLEXECUTEINFOW* request) {
   if (current == nullptr) return FALSE;
   current->requests.push_back({*request, copyOf(request->lpVerb), copyOf(request->lpFile),
                                copyOf(request->lpParameters), copyOf(request->lpDirectory)});

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct RecordedRequest {
-  SHELLEXECUTEINFOA raw;
-  std::string verb, file, parameters, directory;
+  SHELLEXECUTEINFOW raw;
+  std::wstring verb, file, parameters, directory;
 };
 
 struct ShellRecorder {

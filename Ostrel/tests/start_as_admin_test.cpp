@@ -74,6 +74,75 @@ TEST(StartAsAdmin, StartsTheProgramWithItsParametersInItsDirectory) {
   RemoveDirectoryA(directory.c_str());
 }
 
+namespace {
+
+std::wstring widened(const std::string& ansi) {
+  std::wstring units(ansi.size() + 1, L'\0');
+  int count = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &units[0], static_cast<int>(units.size()));
+  units.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
+  return units;
+}
+
+std::string utf8(const std::wstring& units) {
+  std::string bytes(units.size() * 3, '\0');
+  int size = WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(units.size()), &bytes[0],
+                                 static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  return bytes;
+}
+
+std::string readWideNamedFile(const std::wstring& path) {
+  std::string content;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  CloseHandle(file);
+  return content;
+}
+
+jstring javaString(fake_jni::FakeJvm& jvm, const std::wstring& text) {
+  return jvm.utf16String(std::u16string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+// A user whose profile folder has a letter beyond ASCII: the program lies in a
+// folder named Jürgen, gets the parameters Grüße and runs in that folder. The
+// marker writes what it got through the wide functions, in UTF-8.
+TEST(StartAsAdmin, StartsAProgramInAFolderBeyondAscii) {
+  StartAsAdmin startAsAdmin = exportedStartAsAdmin();
+  ASSERT_NE(startAsAdmin, nullptr);
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"ostrel-J\u00FCrgen-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::wstring program = folder + L"\\ostrel_marker.exe";
+  ASSERT_TRUE(CopyFileW(widened(windowsPath(MARKER_EXE)).c_str(), program.c_str(), FALSE));
+  const std::wstring parameters = L"Gr\u00FC\u00DFe";
+  fake_jni::FakeJvm jvm;
+
+  jboolean started = startAsAdmin(jvm.env(), nullptr, 0, javaString(jvm, program), javaString(jvm, parameters),
+                                  javaString(jvm, folder));
+  EXPECT_TRUE(started);
+  EXPECT_EQ(jvm.unreleasedStrings(), 0);
+
+  const std::wstring marker = folder + L"\\marker.txt";
+  std::string content;
+  for (int i = 0; i < 200 && content.empty(); ++i) {
+    Sleep(50);
+    content = readWideNamedFile(marker);
+  }
+  EXPECT_NE(content.find("\nwcmdline=\"" + utf8(program) + "\" " + utf8(parameters) + "\n"), std::string::npos)
+      << content;
+  EXPECT_NE(content.find("\nwcwd=" + utf8(folder) + "\n"), std::string::npos) << content;
+  DeleteFileW(marker.c_str());
+  DeleteFileW(program.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
 // The shell shows its own error box for a file it cannot find and returns only
 // once it is closed, so the call runs in a child process whose boxes this test presses.
 TEST(StartAsAdmin, MissingFileGivesFalse) {

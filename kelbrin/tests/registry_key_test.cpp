@@ -20,6 +20,7 @@
 using fake_jni::FakeJvm;
 using fake_jni::Failing;
 using Names = std::vector<std::optional<std::string>>;
+using Names16 = std::vector<std::optional<std::u16string>>;
 
 namespace {
 
@@ -195,11 +196,66 @@ class RegistryKeyTest : public testing::Test {
   }
 
   Names names(jobjectArray array) { return jvm.strings(array); }
+  Names16 names16(jobjectArray array) { return jvm.utf16Strings(array); }
 
-  static Names sorted(Names n) {
+  template <typename N>
+  static N sorted(N n) {
     std::sort(n.begin(), n.end());
     return n;
   }
+
+  // Keys and values as other programs store them: through the wide
+  // functions, in UTF-16. An empty `below` is the scratch key itself.
+  std::wstring wideKeyPath(const std::u16string& below) {
+    std::wstring path(scratch_.begin(), scratch_.end());
+    if (!below.empty()) path += L"\\" + std::wstring(below.begin(), below.end());
+    return path;
+  }
+
+  void writeWide(const std::u16string& below, const std::u16string& name, const std::u16string& data) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wideKeyPath(below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, reinterpret_cast<const wchar_t*>(name.c_str()), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+  bool wideValueExists(const std::u16string& below, const std::u16string& name) {
+    return RegGetValueW(HKEY_CURRENT_USER, wideKeyPath(below).c_str(), reinterpret_cast<const wchar_t*>(name.c_str()),
+                        RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  }
+
+  bool wideKeyExists(const std::u16string& below) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, wideKeyPath(below).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+
+  // A RegistryKey whose path below the scratch key is Java text.
+  jobject key16(const std::u16string& below) {
+    jobject k = key();
+    jvm.setField(k, "path", static_cast<jobject>(jvm.utf16String(std::u16string(scratch_.begin(), scratch_.end()) +
+                                                                  u"\\" + below)));
+    return k;
+  }
+
+  // The strings the library's registry calls of one kind were given, in order.
+  std::vector<std::string> pathsOf(const char* function) const {
+    std::vector<std::string> paths;
+    for (const RegistryCall& c : calls)
+      if (c.function == function) paths.push_back(c.path);
+    return paths;
+  }
+
+  // The expectations below spell the ANSI code page's bytes: Windows-1252, as
+  // on German and Western European Windows, and under Wine with the tests'
+  // LANG.
+  static bool ansiIsWindows1252() { return GetACP() == 1252; }
 
   FakeJvm jvm;
   JNIEnv* env = jvm.env();
@@ -309,6 +365,198 @@ TEST_F(RegistryKeyTest, StringsTheJvmCannotGiveFailWithoutARegistryCall) {
     EXPECT_EQ(jvm.unreleasedStrings(), 0) << c.what;
     EXPECT_EQ(jvm.pendingException(), "java/lang/OutOfMemoryError") << c.what;
     jvm.clearException();
+  }
+}
+
+// Text other programs stored reaches Java as the UTF-16 it is: the ANSI
+// functions give it in the ANSI code page, which is decoded. A name listed so
+// opens its value: looked up first by the JVM's bytes, as always, then by
+// its ANSI form.
+TEST_F(RegistryKeyTest, ValuesOtherProgramsStoredReadAsTheirText) {
+  if (!ansiIsWindows1252()) GTEST_SKIP() << "the expected bytes are Windows-1252's";
+  const std::u16string name = u"Gr\u00F6\u00DFe \u20AC \u2013 \u201Ex\u201C \u00B0";  // Größe € – „x“ °
+  const std::u16string data = u"Preis 5\u20AC \u2013 K\u00F6ln \u201EDom\u201C";   // Preis 5€ – Köln „Dom“
+  const std::u16string more = u"\u00B0 \u00A7 \u00B2 \u00B5 \u00BD \u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF";
+  ASSERT_EQ(data.size(), 21u);
+  writeWide(u"", name, data);
+  writeWide(u"", u"more", more);
+
+  EXPECT_EQ(sorted(names16(n.getValuesNames(env, key()))), (Names16{name, u"more"}));
+  calls.clear();
+  EXPECT_EQ(jvm.utf16(n.getValue(env, key(), jvm.utf16String(name))), data);
+  EXPECT_EQ(pathsOf("RegQueryValueExA"),
+            (std::vector<std::string>{"Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Ex\xE2\x80\x9C \xC2\xB0",
+                                      "Gr\xF6\xDF" "e \x80 \x96 \x84x\x93 \xB0"}));
+  EXPECT_EQ(jvm.utf16(n.getValue(env, key(), jvm.string("more"))), more);
+
+  calls.clear();
+  EXPECT_TRUE(n.deleteValue(env, key(), jvm.utf16String(name)));
+  EXPECT_EQ(count("RegDeleteValueA"), 2);
+  EXPECT_FALSE(wideValueExists(u"", name));
+  EXPECT_FALSE(n.deleteValue(env, key(), jvm.utf16String(name)));
+}
+
+// A key another program named is listed, opened by that name for every
+// native that opens its key, and deleted by it. create makes new names: it
+// gives the key a name of the JVM's bytes, which the natives list as the same
+// text, and which a lookup finds first.
+TEST_F(RegistryKeyTest, KeysOtherProgramsNamedAreListedOpenedAndDeleted) {
+  if (!ansiIsWindows1252()) GTEST_SKIP() << "the expected bytes are Windows-1252's";
+  const std::u16string subkey = u"\u00DCbersicht \u2013 5 \u20AC";  // Übersicht – 5 €
+  const std::u16string stand = u"\u00FCber 5 \u20AC";                // über 5 €
+  writeWide(subkey, u"Stand", stand);
+  EXPECT_EQ(names16(n.getSubkeysNames(env, key())), Names16{subkey});
+
+  calls.clear();
+  EXPECT_EQ(jvm.utf16(n.getValue(env, key16(subkey), jvm.string("Stand"))), stand);
+  EXPECT_EQ(count("RegOpenKeyExA"), 2);
+  EXPECT_EQ(names16(n.getValuesNames(env, key16(subkey))), Names16{u"Stand"});
+  EXPECT_TRUE(n.setValue(env, key16(subkey), jvm.string("own"), jvm.string("x")));
+  EXPECT_TRUE(wideValueExists(subkey, u"own"));
+  EXPECT_TRUE(n.deleteValue(env, key16(subkey), jvm.string("own")));
+  EXPECT_FALSE(wideValueExists(subkey, u"own"));
+
+  EXPECT_FALSE(n.create(env, key16(subkey)));
+  EXPECT_EQ(names16(n.getSubkeysNames(env, key())), (Names16{subkey, subkey}));
+  EXPECT_FALSE(n.remove(env, key16(subkey)));  // the key create made
+  EXPECT_TRUE(wideKeyExists(subkey));
+  EXPECT_FALSE(n.remove(env, key16(subkey)));  // the other program's
+  EXPECT_FALSE(wideKeyExists(subkey));
+  EXPECT_TRUE(n.remove(env, key16(subkey)));
+  EXPECT_EQ(names16(n.getSubkeysNames(env, key())), Names16{});
+}
+
+// What the client stores keeps the bytes it always had (the JVM's modified
+// UTF-8 through the ANSI functions), and reads back as it was written, found
+// by its own bytes at once.
+TEST_F(RegistryKeyTest, ValuesTheClientStoredKeepTheirBytes) {
+  if (!ansiIsWindows1252()) GTEST_SKIP() << "the bytes round-trip through Windows-1252";
+  const std::u16string name = u"Gr\u00F6\u00DFe";           // Größe
+  const std::u16string text = u"J\u00FCrgen \u20AC \u4E2D";  // Jürgen € 中
+  ASSERT_TRUE(n.setValue(env, key(), jvm.utf16String(name), jvm.utf16String(text)));
+  const RegistryCall& set = *std::find_if(calls.begin(), calls.end(),
+                                          [](const RegistryCall& c) { return c.function == "RegSetValueExA"; });
+  EXPECT_EQ(set.path, "Gr\xC3\xB6\xC3\x9F" "e");
+  EXPECT_EQ(set.data, "J\xC3\xBCrgen \xE2\x82\xAC \xE4\xB8\xAD");
+
+  calls.clear();
+  EXPECT_EQ(jvm.utf16(n.getValue(env, key(), jvm.utf16String(name))), text);
+  EXPECT_EQ(count("RegQueryValueExA"), 1);
+  EXPECT_EQ(names16(n.getValuesNames(env, key())), Names16{name});
+  EXPECT_TRUE(n.deleteValue(env, key(), jvm.utf16String(name)));
+  EXPECT_EQ(names16(n.getValuesNames(env, key())), Names16{});
+}
+
+// Data read as text: bytes that are modified UTF-8 reach Java as before
+// (NewStringUTF), any other bytes as the Windows-1252 text they are
+// (NewString), every byte of it.
+TEST_F(RegistryKeyTest, BytesAreReadAsTheTextTheyStandFor) {
+  if (!ansiIsWindows1252()) GTEST_SKIP() << "the expected text is Windows-1252's";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::u16string text;
+    const char* made;
+  } cases[] = {
+      {"ANSI text", "Preis 5\x80 \x96 K\xF6ln \x84" "Dom\x93", u"Preis 5\u20AC \u2013 K\u00F6ln \u201EDom\u201C",
+       "NewString"},
+      // Windows-1252 leaves these five undefined; Windows and Wine both give
+      // the C1 control of the same number.
+      {"the five bytes 1252 leaves undefined", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D",
+       "NewString"},
+      {"16,000 bytes 0x80", std::string(16000, '\x80'), std::u16string(16000, u'\u20AC'), "NewString"},
+      {"16,001 bytes 0xE4", std::string(16001, '\xE4'), std::u16string(16001, u'\u00E4'), "NewString"},
+      {"a lead byte alone", "x\xC3", u"x\u00C3", "NewString"},
+      {"a 4-byte form, which modified UTF-8 lacks", "\xF0\x9D\x84\x9E", u"\u00F0\u009D\u201E\u017E", "NewString"},
+      {"modified UTF-8", "J\xC3\xBCrgen", u"J\u00FCrgen", "NewStringUTF"},
+      {"U+0000 as C0 80", "a\xC0\x80" "b", std::u16string(u"a\0b", 3), "NewStringUTF"},
+      {"a surrogate pair as two 3-byte forms", "\xED\xA0\xB4\xED\xB4\x9E", u"\U0001D11E", "NewStringUTF"},
+      {"ASCII", "abc", u"abc", "NewStringUTF"},
+  };
+  for (const auto& c : cases) {
+    writeRaw("v", REG_BINARY, c.bytes);
+    const std::vector<std::string> before = jvm.callLog();
+    EXPECT_EQ(jvm.utf16(n.getValue(env, key(), s("v"))), c.text) << c.what;
+    const std::vector<std::string> after = jvm.callLog();
+    EXPECT_EQ(after.back(), c.made) << c.what;
+  }
+}
+
+// The second lookup runs only for text beyond ASCII that found nothing by
+// its bytes, and only when the ANSI code page holds the text exactly.
+TEST_F(RegistryKeyTest, LookupsTryTheAnsiFormOnlyWhenItCanFindSomethingNew) {
+  if (!ansiIsWindows1252()) GTEST_SKIP() << "which text has an ANSI form depends on the code page";
+  // Wine's ANSI key functions take at most 260 characters of path and answer
+  // ERROR_MORE_DATA beyond, which is no "not found": then the path is not
+  // looked up again. Windows takes them.
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  std::u16string sixNamesOf100Umlauts(100, u'\u00F6');
+  for (int i = 0; i < 5; ++i) sixNamesOf100Umlauts += u"\\" + std::u16string(100, u'\u00F6');
+  const struct {
+    const char* what;
+    std::u16string text;
+    int lookups;
+    int pathLookups;
+  } cases[] = {
+      {"ASCII", u"missing", 1, 1},
+      {"an umlaut", u"fehlt-\u00F6", 2, 2},
+      {"a letter 1252 lacks", u"\u4E2D", 1, 1},
+      {"a letter 1252 has only by best fit (a for \u0101)", u"\u0101", 1, 1},
+      {"U+0000 beside an umlaut", std::u16string(u"\u00F6\0x", 3), 1, 1},
+      // Beyond the stack's room for the ANSI form. A key's name has at most
+      // 255 characters, and so has the JVM's bytes for it read as ANSI text.
+      {"600 umlauts in six names", sixNamesOf100Umlauts, 2, wine ? 1 : 2},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    EXPECT_EQ(n.getValue(env, key(), jvm.utf16String(c.text)), nullptr) << c.what;
+    EXPECT_FALSE(n.deleteValue(env, key(), jvm.utf16String(c.text))) << c.what;
+    EXPECT_EQ(count("RegQueryValueExA"), c.lookups) << c.what;
+    EXPECT_EQ(count("RegDeleteValueA"), c.lookups) << c.what;
+    calls.clear();
+    EXPECT_EQ(n.getValuesNames(env, key16(c.text)), nullptr) << c.what;
+    EXPECT_TRUE(n.remove(env, key16(c.text))) << c.what;
+    EXPECT_EQ(count("RegOpenKeyExA"), c.pathLookups) << c.what;
+    EXPECT_EQ(count("RegDeleteKeyA"), c.pathLookups) << c.what;
+  }
+  // A value that exists under its bytes is never looked up twice.
+  writeRaw("\xC3\xB6", REG_SZ, "x");
+  calls.clear();
+  EXPECT_NE(n.getValue(env, key(), jvm.utf16String(u"\u00F6")), nullptr);
+  EXPECT_EQ(count("RegQueryValueExA"), 1);
+}
+
+// Under a double-byte ANSI code page (Japanese, 932; the test runs again
+// with LC_ALL=ja_JP.UTF-8, which gives Wine that code page): text other
+// programs stored is decoded character by character, and a name is found by
+// its two-byte form. Bytes that stand for no character there (a lead byte
+// without its trail byte) make no text: the read gives null, as for data
+// too long, rather than a replaced character.
+TEST_F(RegistryKeyTest, DoubleByteCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "runs under the ANSI code page 932 only";
+  const std::u16string name = u"\u65E5\u672C";             // 日本
+  const std::u16string data = u"\u6771\u4EAC \u682A\u4FA1";  // 東京 株価
+  writeWide(u"", name, data);
+  EXPECT_EQ(names16(n.getValuesNames(env, key())), Names16{name});
+  calls.clear();
+  EXPECT_EQ(jvm.utf16(n.getValue(env, key(), jvm.utf16String(name))), data);
+  EXPECT_EQ(pathsOf("RegQueryValueExA").back(), "\x93\xFA\x96\x7B");
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<std::u16string> text;
+  } cases[] = {
+      {"a hiragana letter in two bytes", "\x82\xA0", u"\u3042"},
+      {"half-width katakana in one byte", "\xB1\xB2", u"\uFF71\uFF72"},
+      {"a lead byte at the end", "a\x82", std::nullopt},
+      {"a lead byte and an ASCII letter, which may be a trail byte", "\x82" "a", u"\uFF22"},
+      {"a lead byte before a blank, which is no trail byte", "\x82 x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    writeRaw("raw", REG_BINARY, c.bytes);
+    EXPECT_EQ(jvm.utf16(n.getValue(env, key(), s("raw"))), c.text) << c.what;
+    EXPECT_EQ(jvm.pendingException(), "") << c.what;
   }
 }
 
@@ -524,10 +772,13 @@ TEST_F(RegistryKeyTest, AnyFailingJniCallEndsTheNativeWithItsExceptionPending) {
   // fail here. The fake fails the test on any JNI call made after it but a
   // release; the native gives its failure value and the exception stays.
   createRaw("child");  // so that delete never removes the scratch key
+  // ANSI text besides modified UTF-8, so that the reads make Strings both ways.
+  writeRaw("\xF6", REG_SZ, "x");
   jobject k = key();
   for (const NativeCase& c : nativeCases) {
-    for (const char* function : {"GetFieldID", "GetStringUTFChars", "FindClass", "NewObjectArray", "NewStringUTF"}) {
-      writeRaw("v", REG_SZ, "x");
+    for (const char* function :
+         {"GetFieldID", "GetStringUTFChars", "FindClass", "NewObjectArray", "NewStringUTF", "NewString"}) {
+      writeRaw("v", REG_SZ, "x\x80");
       const int before = jvm.calls(function);
       c.call(env, k, jvm);
       const int count = jvm.calls(function) - before;
@@ -535,7 +786,7 @@ TEST_F(RegistryKeyTest, AnyFailingJniCallEndsTheNativeWithItsExceptionPending) {
         EXPECT_EQ(count, 2) << c.name;  // the binding's two fields
       }
       for (int nth = 1; nth <= count; ++nth) {
-        writeRaw("v", REG_SZ, "x");
+        writeRaw("v", REG_SZ, "x\x80");
         jvm.throwFrom(function, nth);
         EXPECT_EQ(c.call(env, k, jvm), 0) << c.name << ": " << function << " #" << nth;
         EXPECT_FALSE(jvm.pendingException().empty()) << c.name << ": " << function << " #" << nth;
@@ -559,7 +810,7 @@ TEST_F(RegistryKeyTest, PathsLongerThanTheBufferAreNeverCopiedNorLookedUp) {
 }
 
 TEST_F(RegistryKeyTest, EnumerationsGiveNullWhenTheJvmFails) {
-  for (const char* value : {"one", "two"}) writeRaw(value, REG_SZ, "x");
+  for (const char* value : {"one", "two", "\xF6"}) writeRaw(value, REG_SZ, "x");
   const struct {
     Failing function;
     int nth;
@@ -568,6 +819,7 @@ TEST_F(RegistryKeyTest, EnumerationsGiveNullWhenTheJvmFails) {
       {Failing::NewObjectArray, 1},
       {Failing::NewStringUTF, 1},
       {Failing::NewStringUTF, 2},
+      {Failing::NewString, 1},
   };
   for (const auto& c : cases) {
     jvm.failCall(c.function, c.nth);
@@ -578,6 +830,11 @@ TEST_F(RegistryKeyTest, EnumerationsGiveNullWhenTheJvmFails) {
   }
   jvm.failCall(Failing::NewStringUTF);
   EXPECT_EQ(n.getValue(env, key(), s("one")), nullptr);
+  jvm.clearException();
+  writeRaw("euro", REG_BINARY, "5\x80");
+  jvm.failCall(Failing::NewString);
+  EXPECT_EQ(n.getValue(env, key(), s("euro")), nullptr);
+  EXPECT_EQ(jvm.pendingException(), "java/lang/OutOfMemoryError");
   jvm.clearException();
 }
 

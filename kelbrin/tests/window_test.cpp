@@ -85,15 +85,60 @@ TEST_F(WindowTest, GetHwndFindsWindowsByTheirWholeTitle) {
   }
 }
 
+// A top-level window whose title is given in UTF-16, destroyed with the object.
+class WideTitledWindow {
+ public:
+  explicit WideTitledWindow(const std::u16string& title)
+      : window_(CreateWindowExW(0, L"STATIC", reinterpret_cast<const wchar_t*>(title.c_str()), WS_OVERLAPPEDWINDOW,
+                                100, 120, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+  ~WideTitledWindow() { DestroyWindow(window_); }
+  HWND handle() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+std::u16string unique16(const char* what) {
+  const std::string ascii = unique(what);
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Titles as Java holds them, beyond ASCII and beyond U+FFFF, looked up whole:
+// up to 511 units on the stack, longer ones in a heap block.
+TEST_F(WindowTest, GetHwndFindsTitlesBeyondAscii) {
+  // B\u00F6rse \u2013 \u00DCbersicht: Börse – Übersicht; \U0001D11E: 𝄞.
+  const std::u16string exchange = unique16("B\u00F6rse \u2013 \u00DCbersicht");
+  const std::u16string beyondBmp = unique16("Kurs") + u" \U0001D11E B\u00F6rse \u2013 \u00DCbersicht";
+  const std::u16string longTitle = unique16("long") + std::u16string(1000, u'\u00E4');
+  WideTitledWindow first(exchange), second(beyondBmp), third(longTitle);
+  for (HWND window : {first.handle(), second.handle(), third.handle()}) ASSERT_NE(window, nullptr);
+  const struct {
+    const char* what;
+    std::u16string title;
+    HWND expected;
+  } cases[] = {
+      {"umlauts and a dash", exchange, first.handle()},
+      {"a character beyond U+FFFF", beyondBmp, second.handle()},
+      {"1000 umlauts", longTitle, third.handle()},
+      {"no such window", unique16("B\u00F6rse"), nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(n.getHwnd(env, cls, jvm.utf16String(c.title)), toJava(c.expected)) << c.what;
+    EXPECT_EQ(jvm.localReferencePeak(), 0) << c.what;
+  }
+}
+
 HWND foundWindow;
 int findCalls;
-HWND WINAPI findHook(LPCSTR, LPCSTR) {
+std::wstring titleLookedUp;
+HWND WINAPI findHook(LPCWSTR, LPCWSTR title) {
   ++findCalls;
+  titleLookedUp = title;
   return foundWindow;
 }
 
 TEST_F(WindowTest, GetHwndGivesTheLow32BitsOfTheHandle) {
-  ImportHook hook(kelbrinModule(), "user32.dll", "FindWindowA", reinterpret_cast<void*>(findHook));
+  ImportHook hook(kelbrinModule(), "user32.dll", "FindWindowW", reinterpret_cast<void*>(findHook));
   ASSERT_TRUE(hook.installed());
   const struct {
     uintptr_t handle;
@@ -111,11 +156,19 @@ TEST_F(WindowTest, GetHwndGivesTheLow32BitsOfTheHandle) {
     EXPECT_EQ(n.getHwnd(env, cls, jvm.string("any")), c.expected) << std::hex << c.handle;
   }
 
-  // No title, or none the JVM can give: 0 without a lookup.
+  // The empty title is looked up as such.
+  findCalls = 0;
+  titleLookedUp = L"?";
+  EXPECT_EQ(n.getHwnd(env, cls, jvm.string("")), 0);
+  EXPECT_EQ(findCalls, 1);
+  EXPECT_EQ(titleLookedUp, L"");
+
+  // No title, or one with U+0000, which no window title holds: 0 without a
+  // lookup.
   findCalls = 0;
   EXPECT_EQ(n.getHwnd(env, cls, nullptr), 0);
-  jvm.failCall(Failing::GetStringUTFChars);
-  EXPECT_EQ(n.getHwnd(env, cls, jvm.string("any")), 0);
+  EXPECT_EQ(n.getHwnd(env, cls, jvm.utf16String(std::u16string(u"any\0thing", 9))), 0);
+  EXPECT_EQ(n.getHwnd(env, cls, jvm.utf16String(std::u16string(600, u'x') + u'\0')), 0);
   EXPECT_EQ(findCalls, 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "java_string_codec.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
@@ -13,7 +15,8 @@ namespace fake_jni {
 struct Object {
   enum Kind { Instance, String, Class, Array } kind = Instance;
   Object* cls = nullptr;  // the class of an instance, a String or an array
-  std::string bytes;      // a String's bytes; a class's name
+  std::u16string units;   // a String's UTF-16, the truth of its text
+  std::string bytes;      // a class's name
   std::vector<Field> fields;    // a class's declared fields and methods
   std::vector<Method> methods;
   std::map<std::string, jvalue> values;  // an instance's field values
@@ -34,6 +37,8 @@ const char* failingName(Failing function) {
     case Failing::NewStringUTF: return "NewStringUTF";
     case Failing::GetFieldID: return "GetFieldID";
     case Failing::GetMethodID: return "GetMethodID";
+    case Failing::NewString: return "NewString";
+    case Failing::GetStringChars: return "GetStringChars";
   }
   return "";
 }
@@ -65,7 +70,8 @@ std::string exceptionThrownBy(const std::string& function) {
   if (function == "GetFieldID") return "java/lang/NoSuchFieldError";
   if (function == "GetMethodID") return "java/lang/NoSuchMethodError";
   if (function == "SetObjectArrayElement") return "java/lang/ArrayStoreException";
-  if (function == "GetStringUTFChars" || function == "NewStringUTF" || function == "NewObjectArray")
+  if (function == "GetStringUTFChars" || function == "NewStringUTF" || function == "NewObjectArray" ||
+      function == "NewString" || function == "GetStringChars")
     return "java/lang/OutOfMemoryError";
   return "java/lang/RuntimeException";
 }
@@ -112,7 +118,14 @@ struct FakeJvm::State {
     std::unique_ptr<char[]> bytes;
     bool released;
   };
-  std::deque<Taken> taken;
+  std::deque<Taken> taken;  // GetStringUTFChars
+  struct TakenChars {
+    jstring string;
+    std::unique_ptr<jchar[]> chars;  // the units and a sentinel, no terminator
+    size_t count;
+    bool released;
+  };
+  std::deque<TakenChars> takenChars;  // GetStringChars
   std::string pending;
 
   // Local references, counted as HotSpot's checked JNI counts them. A frame
@@ -185,6 +198,12 @@ struct FakeJvm::State {
     objects.back()->kind = kind;
     objects.back()->cls = cls;
     return objects.back().get();
+  }
+
+  Object* newString(std::u16string units) {
+    Object* string = make(Object::String, classNamed("java/lang/String"));
+    string->units = std::move(units);
+    return string;
   }
 
   Object* classNamed(const std::string& name) {
@@ -465,20 +484,94 @@ jstring JNICALL NewStringUTF(JNIEnv* env, const char* bytes) {
     ADD_FAILURE() << "NewStringUTF of a null pointer";
     return nullptr;
   }
-  Object* string = s.make(Object::String, s.classNamed("java/lang/String"));
-  string->bytes = bytes;
-  return s.hold(reinterpret_cast<jstring>(string), "NewStringUTF");
+  std::optional<std::u16string> units = unitsOfModifiedUtf8(bytes);
+  if (!units) {
+    ADD_FAILURE() << "NewStringUTF of bytes that are not modified UTF-8 (-Xcheck:jni: input is not valid Modified"
+                  << " UTF-8): " << testing::PrintToString(std::string(bytes));
+    return nullptr;
+  }
+  return s.hold(reinterpret_cast<jstring>(s.newString(std::move(*units))), "NewStringUTF");
+}
+
+jstring JNICALL NewString(JNIEnv* env, const jchar* chars, jsize length) {
+  FakeJvm::State& s = stateOf(env);
+  if (s.enter("NewString")) return nullptr;
+  if (length < 0 || (chars == nullptr && length > 0)) {
+    ADD_FAILURE() << "NewString with a negative length or without units";
+    return nullptr;
+  }
+  std::u16string units(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(length));
+  return s.hold(reinterpret_cast<jstring>(s.newString(std::move(units))), "NewString");
+}
+
+// The String that a native passes, or null after failing the test.
+Object* stringArgument(jstring str, const char* function) {
+  if (str == nullptr || object(str)->kind != Object::String) {
+    ADD_FAILURE() << function << " of a null or non-String reference";
+    return nullptr;
+  }
+  return object(str);
+}
+
+jsize JNICALL GetStringLength(JNIEnv* env, jstring str) {
+  stateOf(env).enter("GetStringLength");
+  Object* string = stringArgument(str, "GetStringLength");
+  return string != nullptr ? static_cast<jsize>(string->units.size()) : 0;
+}
+
+// Units outside the String throw, as in a JVM; nothing is written then.
+void JNICALL GetStringRegion(JNIEnv* env, jstring str, jsize start, jsize length, jchar* buffer) {
+  FakeJvm::State& s = stateOf(env);
+  if (s.enter("GetStringRegion")) return;
+  Object* string = stringArgument(str, "GetStringRegion");
+  if (string == nullptr) return;
+  const jsize size = static_cast<jsize>(string->units.size());
+  if (start < 0 || length < 0 || start > size - length) {
+    s.raise("java/lang/StringIndexOutOfBoundsException");
+    return;
+  }
+  std::memcpy(buffer, string->units.data() + start, static_cast<size_t>(length) * sizeof(jchar));
+}
+
+// The JNI promises no terminator after the units: a unit that is not 0
+// follows them, so that a native that looks for one reads on into it.
+constexpr jchar kAfterTheUnits = 0xFFFF;
+
+const jchar* JNICALL GetStringChars(JNIEnv* env, jstring str, jboolean* isCopy) {
+  FakeJvm::State& s = stateOf(env);
+  bool fail = s.enter("GetStringChars");
+  Object* string = stringArgument(str, "GetStringChars");
+  if (string == nullptr || fail) return nullptr;
+  const size_t count = string->units.size();
+  s.takenChars.push_back({str, std::make_unique<jchar[]>(count + 1), count, false});
+  jchar* chars = s.takenChars.back().chars.get();
+  std::memcpy(chars, string->units.data(), count * sizeof(jchar));
+  chars[count] = kAfterTheUnits;
+  if (isCopy != nullptr) *isCopy = JNI_TRUE;
+  return chars;
+}
+
+void JNICALL ReleaseStringChars(JNIEnv* env, jstring str, const jchar* chars) {
+  FakeJvm::State& s = stateOf(env);
+  s.enter("ReleaseStringChars");
+  for (auto it = s.takenChars.rbegin(); it != s.takenChars.rend(); ++it) {
+    FakeJvm::State::TakenChars& t = *it;
+    if (t.chars.get() != chars || t.released) continue;
+    EXPECT_EQ(t.string, str) << "ReleaseStringChars with another String than its units came from";
+    t.released = true;
+    // Units read after their release show up as a wrong text.
+    for (size_t i = 0; i < t.count; ++i) t.chars[i] = u'#';
+    return;
+  }
+  ADD_FAILURE() << "ReleaseStringChars of a pointer that is not held";
 }
 
 const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring str, jboolean* isCopy) {
   FakeJvm::State& s = stateOf(env);
   bool fail = s.enter("GetStringUTFChars");
-  if (str == nullptr || object(str)->kind != Object::String) {
-    ADD_FAILURE() << "GetStringUTFChars of a null or non-String reference";
-    return nullptr;
-  }
-  if (fail) return nullptr;
-  const std::string& bytes = object(str)->bytes;
+  Object* string = stringArgument(str, "GetStringUTFChars");
+  if (string == nullptr || fail) return nullptr;
+  const std::string bytes = modifiedUtf8Of(string->units);
   s.taken.push_back({str, std::make_unique<char[]>(bytes.size() + 1), false});
   std::memcpy(s.taken.back().bytes.get(), bytes.c_str(), bytes.size() + 1);
   if (isCopy != nullptr) *isCopy = JNI_TRUE;
@@ -575,6 +668,11 @@ FakeJvm::FakeJvm() : state_(std::make_unique<State>()) {
   t.PushLocalFrame = PushLocalFrame;
   t.PopLocalFrame = PopLocalFrame;
   t.NewStringUTF = NewStringUTF;
+  t.NewString = NewString;
+  t.GetStringLength = GetStringLength;
+  t.GetStringRegion = GetStringRegion;
+  t.GetStringChars = GetStringChars;
+  t.ReleaseStringChars = ReleaseStringChars;
   t.GetStringUTFChars = GetStringUTFChars;
   t.ReleaseStringUTFChars = ReleaseStringUTFChars;
   t.NewObjectArray = NewObjectArray;
@@ -586,22 +684,37 @@ FakeJvm::FakeJvm() : state_(std::make_unique<State>()) {
 }
 
 FakeJvm::~FakeJvm() {
-  EXPECT_EQ(unreleasedStrings(), 0) << "GetStringUTFChars without ReleaseStringUTFChars";
+  EXPECT_EQ(unreleasedStrings(), 0)
+      << "GetStringUTFChars without ReleaseStringUTFChars, or GetStringChars without ReleaseStringChars";
 }
 
 JNIEnv* FakeJvm::env() { return &state_->holder.env; }
 
 jstring FakeJvm::string(const char* bytes) {
   if (bytes == nullptr) return nullptr;
-  Object* s = state_->make(Object::String, state_->classNamed("java/lang/String"));
-  s->bytes = bytes;
-  return reinterpret_cast<jstring>(s);
+  std::optional<std::u16string> units = unitsOfModifiedUtf8(bytes);
+  if (!units) {
+    ADD_FAILURE() << "no Java String has the bytes " << testing::PrintToString(std::string(bytes))
+                  << ": they are not modified UTF-8";
+    return nullptr;
+  }
+  return utf16String(*units);
+}
+
+jstring FakeJvm::utf16String(const std::u16string& units) {
+  return reinterpret_cast<jstring>(state_->newString(units));
 }
 
 std::optional<std::string> FakeJvm::text(jobject string) const {
+  std::optional<std::u16string> units = utf16(string);
+  if (!units) return std::nullopt;
+  return modifiedUtf8Of(*units);
+}
+
+std::optional<std::u16string> FakeJvm::utf16(jobject string) const {
   if (string == nullptr) return std::nullopt;
   EXPECT_EQ(object(string)->kind, Object::String);
-  return object(string)->bytes;
+  return object(string)->units;
 }
 
 jclass FakeJvm::defineClass(const std::string& name, std::vector<Field> fields,
@@ -639,6 +752,14 @@ std::vector<std::optional<std::string>> FakeJvm::strings(jobject array) const {
   return result;
 }
 
+std::vector<std::optional<std::u16string>> FakeJvm::utf16Strings(jobject array) const {
+  std::vector<std::optional<std::u16string>> result;
+  for (const std::optional<std::string>& bytes : strings(array)) {
+    result.push_back(bytes ? unitsOfModifiedUtf8(*bytes) : std::nullopt);
+  }
+  return result;
+}
+
 jobject FakeJvm::registryKey(const char* path, jint hKey) {
   const char* name = "com/mervalon/util/win32/RegistryKey";
   if (state_->classes.count(name) == 0) {
@@ -661,7 +782,8 @@ jobject FakeJvm::frame(const char* title, std::function<void(const char*)> onSet
   MethodBody setTitle = [](jobject self, const std::vector<jvalue>& args) -> jobject {
     Object* frame = object(self);
     frame->values["title"].l = args.at(0).l;
-    const char* bytes = args[0].l ? object(args[0].l)->bytes.c_str() : nullptr;
+    const std::string title = args[0].l ? modifiedUtf8Of(object(args[0].l)->units) : "";
+    const char* bytes = args[0].l ? title.c_str() : nullptr;
     frame->titlesSet.push_back(bytes ? std::optional<std::string>(bytes) : std::nullopt);
     if (frame->onSetTitle) frame->onSetTitle(bytes);
     return nullptr;
@@ -689,6 +811,12 @@ std::vector<std::optional<std::string>> FakeJvm::titlesSet(jobject frame) const 
 void FakeJvm::throwFrom(const std::string& function, int nth, const std::string& exception) {
   if (allowedWithPendingException(function)) {
     ADD_FAILURE() << function << " never throws";
+    return;
+  }
+  // A JVM has no failure for these: GetStringLength of a String, and
+  // GetStringRegion within its bounds (outside them the fake throws itself).
+  if (function == "GetStringLength" || function == "GetStringRegion") {
+    ADD_FAILURE() << function << " can't fail within the String's bounds";
     return;
   }
   state_->throwAt[function].push_back({calls(function) + nth, exception.empty() ? exceptionThrownBy(function) : exception});
@@ -727,6 +855,7 @@ std::vector<std::string> FakeJvm::callLog() const {
 int FakeJvm::unreleasedStrings() const {
   int n = 0;
   for (const State::Taken& t : state_->taken) n += t.released ? 0 : 1;
+  for (const State::TakenChars& t : state_->takenChars) n += t.released ? 0 : 1;
   return n;
 }
 

@@ -19,12 +19,22 @@
 // - a native that holds more local references at once than it may: 16 when it
 //   starts, as the JNI guarantees, more after EnsureLocalCapacity or inside a
 //   frame of PushLocalFrame. Every JNI function that returns a reference
-//   (FindClass, GetObjectClass, GetObjectField, NewStringUTF, NewObjectArray,
-//   the Call...Method results, ExceptionOccurred, PopLocalFrame's result)
-//   adds one; DeleteLocalRef and PopLocalFrame give them back. HotSpot warns
-//   "JNI local refs: N, exceeds capacity: M" there.
-// It also checks that every GetStringUTFChars is released with its exact
-// pointer. A test can make any JNI function or Java method throw on request.
+//   (FindClass, GetObjectClass, GetObjectField, NewStringUTF, NewString,
+//   NewObjectArray, the Call...Method results, ExceptionOccurred,
+//   PopLocalFrame's result) adds one; DeleteLocalRef and PopLocalFrame give
+//   them back. HotSpot warns "JNI local refs: N, exceeds capacity: M" there.
+// - NewStringUTF given bytes that are not modified UTF-8 ("input is not valid
+//   Modified UTF-8"; without the check, HotSpot makes a String of wrong
+//   length from them).
+// It also checks that every GetStringUTFChars and GetStringChars is released
+// with its exact pointer. A test can make any JNI function or Java method
+// throw on request.
+//
+// A String holds UTF-16, as in a JVM; its modified UTF-8 (GetStringUTFChars,
+// text()) is derived from that, so U+0000 is C0 80 and a character beyond
+// U+FFFF two 3-byte surrogates. GetStringChars gives the units with no
+// terminator after them; GetStringRegion checks its bounds and throws
+// StringIndexOutOfBoundsException outside them.
 //
 // A native called through Native (below) runs as the JVM runs it: in a frame
 // of local references of its own, dropped when it returns. JNI calls made
@@ -62,7 +72,16 @@ struct Method {
 };
 
 // Some functions whose failure a test can ask for (see FakeJvm::failCall).
-enum class Failing { GetStringUTFChars, FindClass, NewObjectArray, NewStringUTF, GetFieldID, GetMethodID };
+enum class Failing {
+  GetStringUTFChars,
+  FindClass,
+  NewObjectArray,
+  NewStringUTF,
+  GetFieldID,
+  GetMethodID,
+  NewString,
+  GetStringChars,
+};
 
 class FakeJvm {
  public:
@@ -74,8 +93,12 @@ class FakeJvm {
   JNIEnv* env();
 
   // Object model. Everything lives as long as the FakeJvm.
-  jstring string(const char* bytes);  // a java.lang.String; null for a null argument
-  std::optional<std::string> text(jobject string) const;  // its bytes; nullopt for null
+  // A java.lang.String of modified UTF-8 bytes; null for a null argument.
+  // Fails the test for bytes that no String has (they are not modified UTF-8).
+  jstring string(const char* bytes);
+  jstring utf16String(const std::u16string& units);  // a String of these units
+  std::optional<std::string> text(jobject string) const;  // its modified UTF-8; nullopt for null
+  std::optional<std::u16string> utf16(jobject string) const;  // its units; nullopt for null
   jclass defineClass(const std::string& name, std::vector<Field> fields = {},
                      std::vector<Method> methods = {});
   jobject newObject(jclass cls);
@@ -87,6 +110,7 @@ class FakeJvm {
   // A String array's elements: nullopt for a null element. Fails the test when
   // the object is not an array of java.lang.String.
   std::vector<std::optional<std::string>> strings(jobject array) const;
+  std::vector<std::optional<std::u16string>> utf16Strings(jobject array) const;  // the same, as units
 
   // A com.mervalon.util.win32.RegistryKey with the fields path (a String, null
   // when path is null) and hKey.
@@ -143,7 +167,7 @@ class FakeJvm {
   int calls(const std::string& function) const;
   // Every JNI function called so far, in order, by the names calls() takes.
   std::vector<std::string> callLog() const;
-  // Strings taken with GetStringUTFChars and not yet released.
+  // Strings taken with GetStringUTFChars or GetStringChars and not yet released.
   int unreleasedStrings() const;
   // The class name of the pending exception, or empty; and clearing it, as the
   // Java caller would on catching it (after the native has returned).

@@ -142,6 +142,106 @@ TEST(FakeJvmStrictness, FailsWhereXcheckJniWarnsAndNowhereElse) {
   }
 }
 
+// Strings hold UTF-16; their modified UTF-8 is derived. NewStringUTF takes
+// modified UTF-8 only, GetStringChars gives units without a terminator.
+TEST(FakeJvmStrings, HoldUtf16AndTakeModifiedUtf8Only) {
+  const char* notModifiedUtf8 = "NewStringUTF of bytes that are not modified UTF-8";
+  const struct {
+    const char* what;
+    std::function<void(Scene&)> calls;
+    const char* failure;  // the one failure expected, or null for none
+  } cases[] = {
+      {"NewStringUTF of U+0000 as C0 80 and a surrogate pair as two 3-byte forms",
+       [](Scene& s) {
+         jstring made = s.env->NewStringUTF("a\xC0\x80" "b\xED\xA0\xB4\xED\xB4\x9E\xE2\x82\xAC");
+         EXPECT_EQ(s.jvm.utf16(made), std::u16string(u"a\0b\U0001D11E\u20AC", 6));
+       },
+       nullptr},
+      {"NewStringUTF of ANSI bytes", [](Scene& s) { s.env->NewStringUTF("Preis 5\x80"); }, notModifiedUtf8},
+      {"NewStringUTF of a 4-byte form", [](Scene& s) { s.env->NewStringUTF("\xF0\x9D\x84\x9E"); },
+       notModifiedUtf8},
+      {"NewStringUTF of an overlong form", [](Scene& s) { s.env->NewStringUTF("\xC1\xBF"); }, notModifiedUtf8},
+      {"NewStringUTF of a form cut short", [](Scene& s) { s.env->NewStringUTF("ab\xE2\x82"); }, notModifiedUtf8},
+      {"a test's String of bytes that no String has", [](Scene& s) { s.jvm.string("\xC3"); },
+       "no Java String has the bytes"},
+      {"GetStringUTFChars derives modified UTF-8 from the units",
+       [](Scene& s) {
+         jstring text = s.jvm.utf16String(std::u16string(u"a\0\u00FC\U0001D11E", 5));
+         const char* bytes = s.env->GetStringUTFChars(text, nullptr);
+         EXPECT_STREQ(bytes, "a\xC0\x80\xC3\xBC\xED\xA0\xB4\xED\xB4\x9E");
+         s.env->ReleaseStringUTFChars(text, bytes);
+         EXPECT_EQ(s.jvm.text(text), "a\xC0\x80\xC3\xBC\xED\xA0\xB4\xED\xB4\x9E");
+       },
+       nullptr},
+      {"GetStringLength counts units, GetStringChars gives them with no terminator",
+       [](Scene& s) {
+         jstring text = s.jvm.utf16String(u"J\u00FCrgen\U0001D11E");
+         ASSERT_EQ(s.env->GetStringLength(text), 8);
+         const jchar* chars = s.env->GetStringChars(text, nullptr);
+         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(chars), 8), u"J\u00FCrgen\U0001D11E");
+         EXPECT_NE(chars[8], 0) << "a terminator the JNI does not promise";
+         s.env->ReleaseStringChars(text, chars);
+       },
+       nullptr},
+      {"GetStringChars not released", [](Scene& s) { s.env->GetStringChars(s.text, nullptr); },
+       "GetStringChars without ReleaseStringChars"},
+      {"ReleaseStringChars of another pointer",
+       [](Scene& s) {
+         const jchar* chars = s.env->GetStringChars(s.text, nullptr);
+         jchar copy[4];
+         s.env->ReleaseStringChars(s.text, copy);
+         s.env->ReleaseStringChars(s.text, chars);
+       },
+       "ReleaseStringChars of a pointer that is not held"},
+      {"GetStringRegion writes the units asked for and nothing after them",
+       [](Scene& s) {
+         jchar buffer[4] = {u'?', u'?', u'?', u'?'};
+         s.env->GetStringRegion(s.text, 1, 2, buffer);
+         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer), 4), u"ex??");
+         s.env->GetStringRegion(s.text, 4, 0, buffer);
+       },
+       nullptr},
+      {"GetStringRegion outside the String throws",
+       [](Scene& s) {
+         jchar buffer[8];
+         s.env->GetStringRegion(s.text, 2, 3, buffer);
+         EXPECT_EQ(s.jvm.pendingException(), "java/lang/StringIndexOutOfBoundsException");
+         s.env->GetStringLength(s.text);
+       },
+       "JNI GetStringLength called while java/lang/StringIndexOutOfBoundsException is pending"},
+      {"NewString holds a local reference",
+       [](Scene& s) {
+         const jchar unit = u'x';
+         for (int i = 0; i < 16; ++i) s.env->NewString(&unit, 1);
+       },
+       "JNI local refs: 17, exceeds capacity: 16"},
+      {"NewString and GetStringChars fail on request",
+       [](Scene& s) {
+         s.jvm.failCall(fake_jni::Failing::NewString);
+         const jchar unit = u'x';
+         EXPECT_EQ(s.env->NewString(&unit, 1), nullptr);
+         EXPECT_EQ(s.jvm.pendingException(), "java/lang/OutOfMemoryError");
+         s.jvm.clearException();
+         s.jvm.failCall(fake_jni::Failing::GetStringChars);
+         EXPECT_EQ(s.env->GetStringChars(s.text, nullptr), nullptr);
+         EXPECT_EQ(s.jvm.pendingException(), "java/lang/OutOfMemoryError");
+         s.jvm.clearException();
+       },
+       nullptr},
+      {"GetStringLength can't be made to fail", [](Scene& s) { s.jvm.throwFrom("GetStringLength"); },
+       "GetStringLength can't fail"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> failures = failuresOf(c.calls);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+    } else {
+      ASSERT_EQ(failures.size(), 1u) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
+    }
+  }
+}
+
 // Makes n local references with NewStringUTF.
 void makeReferences(JNIEnv* env, int n) {
   for (int i = 0; i < n; ++i) env->NewStringUTF("x");
