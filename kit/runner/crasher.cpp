@@ -28,8 +28,10 @@ int hang(const char* pidFile) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+      std::printf("cannot start %s: error %lu\n", commandLine.c_str(), GetLastError());
       return 3;
+    }
     std::FILE* out = std::fopen(pidFile, "w");
     if (out == nullptr) return 4;
     std::fprintf(out, "%lu\n", static_cast<unsigned long>(child.dwProcessId));

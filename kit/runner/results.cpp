@@ -44,8 +44,8 @@ std::string hex(uint32_t value) {
 }
 
 // Exit codes of the NTSTATUS error and warning kinds (0xC..., 0x8...) are
-// the exceptions that ended a process.
-bool isException(uint32_t exitCode) { return exitCode >= 0x80000000u; }
+// the exceptions that ended a process; -1 and the like are a program's own.
+bool isException(uint32_t exitCode) { return (exitCode >> 28) == 0xC || (exitCode >> 28) == 0x8; }
 
 // What the crash printed: our programs' own report (common/testing/program),
 // else the first line of Wine's debugger, else just the code.

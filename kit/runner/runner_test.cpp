@@ -42,6 +42,7 @@ TEST(ResultLine, NamesTheOutcomeAndWhy) {
       {"passed", 12345, exited(0), "[  PASSED  ] 3 tests.\n", "PASS p 12.3s"},
       {"gtest failures", 900, exited(1), gtestFailure, "FAIL p 0.9s exit code 1: failed A.b, C.d"},
       {"plain failure", 0, exited(3), "abnormal program termination\n", "FAIL p 0.0s exit code 3"},
+      {"minus one", 0, exited(0xFFFFFFFF), "", "FAIL p 0.0s exit code 4294967295"},
       {"every test skipped", 1500, exited(77), "[  SKIPPED ] 1 test\nevery test skipped: S.t: no prompt\r\n",
        "SKIP p 1.5s S.t: no prompt"},
       {"skipped without a line", 10, exited(77), "", "SKIP p 0.0s the program skipped itself (exit code 77)"},
