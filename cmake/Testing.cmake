@@ -5,18 +5,22 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # scripts/wine-run exits with 77 when this machine cannot run the program's
-# word size under Wine (a kernel without 32-bit support): CTest reports the
-# test as skipped instead of failed.
+# word size under Wine (a kernel without 32-bit support), and so does a test
+# program whose tests were all skipped (common/testing/program): CTest reports
+# the test as skipped instead of failed or passed.
 set(WINE_SKIP_CODE 77)
 
 # add_wine_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                [LOCK_WINDOWS] [TIMEOUT <seconds>])
+#                [LOCK_WINDOWS] [TIMEOUT <seconds>] [NOT_IN_KIT])
 # A GoogleTest program run under Wine. LOCK_WINDOWS serialises the tests that
 # show real windows, so that one test never presses another test's box.
+# The program links the project's own main (common/testing/program) and, unless
+# it is a benchmark or a soak (labels bench, long) or NOT_IN_KIT, goes into
+# the test kit with its time limit (kit/).
 function(add_wine_gtest name)
-  cmake_parse_arguments(T "LOCK_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "LOCK_WINDOWS;NOT_IN_KIT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
+  target_link_libraries(${name} PRIVATE testing_gtest_main GTest::gmock ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -28,6 +32,23 @@ function(add_wine_gtest name)
   if(T_LOCK_WINDOWS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows)
   endif()
+  if(NOT T_NOT_IN_KIT AND NOT "bench" IN_LIST T_LABELS AND NOT "long" IN_LIST T_LABELS)
+    add_kit_test(${name} ${T_TIMEOUT})
+  endif()
+endfunction()
+
+# add_kit_test(<target> <seconds>): the test kit runs this program, with that
+# time limit. add_kit_files(<targets...>): files that the kit's test programs
+# need beside them (the deliverables, stand-ins, fixtures). Both go, under
+# their built names, into the kit's folder of this word size.
+function(add_kit_test target seconds)
+  set_property(GLOBAL APPEND PROPERTY ZANTIQ_KIT_TESTS "$<TARGET_FILE_NAME:${target}> ${seconds}")
+  add_kit_files(${target})
+endfunction()
+function(add_kit_files)
+  foreach(target ${ARGN})
+    install(FILES $<TARGET_FILE:${target}> DESTINATION ${ZANTIQ_KIT_BIN} COMPONENT kit)
+  endforeach()
 endfunction()
 
 # add_pe_check(<name> <target> [EXPORTS <exact names...>])

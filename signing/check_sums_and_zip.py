@@ -37,7 +37,8 @@ def main():
         if name.endswith((".exe", ".dll")) and unsigned_sums.get(name) == digest:
             problems.append(f"SHA256SUMS: {name} has the unsigned file's sum")
 
-    zips = glob.glob(os.path.join(dist, "Zantiq-Native-*.zip"))
+    # The release zip, not the test kit's Zantiq-Native-tests-<version>.zip.
+    zips = glob.glob(os.path.join(dist, "Zantiq-Native-[0-9]*.zip"))
     if len(zips) != 1:
         problems.append(f"expected one zip, found {zips}")
     else:

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "test_program.h"
+
 namespace e2e {
 
 const char kTraceLog[] = "Zantiq-Portable\\zantiq\\Zantiq-Portable-DiagnosticMode.log";
@@ -13,11 +15,17 @@ const char kPropertyFile[] = "portable.properties";
 
 namespace {
 
-// The build hands over Linux paths; Wine shows the Linux root as drive Z:.
-std::string windowsPath(std::string linuxPath) {
-  for (char& c : linuxPath)
+// A file the tests copy in: a bare name is a file beside the test program
+// (the build's bin/ folder, or the test kit's folder of this word size); a
+// Linux path (from the environment, such as a signed copy's) is seen
+// through Wine's drive Z:; anything else is a Windows path.
+std::string sourcePath(const std::string& file) {
+  if (file.find_first_of("/\\") == std::string::npos) return test_program::besideSelf(file);
+  if (file.front() != '/') return file;
+  std::string path = "Z:" + file;
+  for (char& c : path)
     if (c == '/') c = '\\';
-  return "Z:" + linuxPath;
+  return path;
 }
 
 // Through the wide functions: a test may have made names below the
@@ -234,12 +242,12 @@ void Installation::makeDirectory(const std::string& relative) const {
   EXPECT_TRUE(GetFileAttributesA(full.c_str()) & FILE_ATTRIBUTE_DIRECTORY) << full;
 }
 
-void Installation::copyBuilt(const std::string& builtPath, const std::string& relative) const {
-  EXPECT_TRUE(CopyFileA(windowsPath(builtPath).c_str(), path(relative).c_str(), FALSE))
-      << path(relative) << ": error " << GetLastError();
+void Installation::copyBuilt(const std::string& file, const std::string& relative) const {
+  EXPECT_TRUE(CopyFileA(sourcePath(file).c_str(), path(relative).c_str(), FALSE))
+      << sourcePath(file) << " to " << path(relative) << ": error " << GetLastError();
 }
 
-// LORVEX_E2E_LAUNCHER (a Linux path) runs the tests on another file of the
+// LORVEX_E2E_LAUNCHER (a Linux or Windows path) runs the tests on another file of the
 // launcher than the build's own, such as a signed copy.
 void Installation::copyLauncher(const std::string& name) const {
   const char* other = std::getenv("LORVEX_E2E_LAUNCHER");

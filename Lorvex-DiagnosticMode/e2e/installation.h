@@ -83,8 +83,10 @@ class Installation {
   std::string read(const std::string& relative) const;
   void makeDirectory(const std::string& relative) const;
 
-  // Copies a program of the build (a Linux path) to a path below the directory.
-  void copyBuilt(const std::string& builtPath, const std::string& relative) const;
+  // Copies a file to a path below the directory: a bare file name is a file
+  // beside the test program (a program of the build, a stand-in, a fixture),
+  // a Linux path one seen through Wine's drive Z:, else a Windows path.
+  void copyBuilt(const std::string& file, const std::string& relative) const;
   void copyLauncher(const std::string& name = "Lorvex.exe") const;
   void copyJava() const;  // the stand-in as java\bin\java.exe
   void remove(const std::string& relative) const;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "installation.h"
+#include "test_program.h"
 
 namespace e2e {
 namespace {
@@ -528,6 +529,49 @@ TEST_F(Launcher, StartsCommandLinesUpToTheSystemLimitAndRefusesLongerOnes) {
   }
 }
 
+// The limit the launcher keeps is the system's own: Windows starts a command
+// line of 32,766 characters and refuses one of 32,767 or more. Wine refuses
+// those below 64 Ki characters too, but starts longer ones cut to their
+// length modulo 64 Ki, which is why the launcher refuses them itself; there
+// the last case is only reported.
+TEST_F(Launcher, TheSystemRefusesCommandLinesOverItsLimit) {
+  Installation installation("system limit");
+  installation.copyJava();
+  const std::string java = "\"" + installation.path("java\\bin\\java.exe") + "\" ";
+  const bool underWine = test_program::runningUnderWine();
+  const struct {
+    size_t length;
+    bool starts;
+    bool sameUnderWine;
+  } cases[] = {{kMaxCommandLine, true, true},
+               {kMaxCommandLine + 1, false, true},
+               {40000, false, true},
+               {70000, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<char> command(java.begin(), java.end());
+    command.resize(c.length, 'x');
+    command.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        installation.dir().c_str(), &startup, &process) != FALSE;
+    const DWORD error = GetLastError();
+    if (started) {
+      WaitForSingleObject(process.hProcess, 30000);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+    if (c.sameUnderWine || !underWine) {
+      EXPECT_EQ(started, c.starts) << "error " << error;
+    } else {
+      std::printf("Wine %s a command line of %zu characters\n", started ? "started" : "refused",
+                  c.length);
+    }
+  }
+}
+
 // Writes `size` bytes of the 8-byte word "-Dkey=v " and its blank, in large
 // pieces: the quickest way a test has to a file of that size.
 void writeWords(const Installation& installation, const std::string& relative,
@@ -605,11 +649,57 @@ TEST_F(Launcher, RefusesAPropertyFileTooLargeForAnyCommandLineInBoundedMemory) {
   }
 }
 
+// Whether `log` is the pieces of `a` and of `b` interleaved, each in its own
+// order, every piece whole: what two processes appending at once may leave.
+bool isInterleaving(const std::string& log, const std::vector<std::string>& a,
+                    const std::vector<std::string>& b) {
+  // The ways to match the log so far: pieces of a taken, pieces of b taken,
+  // bytes of the log matched. Identical pieces of both keep more than one
+  // way open.
+  struct Way {
+    size_t a, b, at;
+    bool operator==(const Way& o) const { return a == o.a && b == o.b; }
+  };
+  std::vector<Way> ways = {{0, 0, 0}}, next;
+  for (size_t step = 0; step < a.size() + b.size(); ++step) {
+    next.clear();
+    for (const Way& way : ways) {
+      if (way.a < a.size() && log.compare(way.at, a[way.a].size(), a[way.a]) == 0) {
+        Way taken = {way.a + 1, way.b, way.at + a[way.a].size()};
+        if (std::find(next.begin(), next.end(), taken) == next.end()) next.push_back(taken);
+      }
+      if (way.b < b.size() && log.compare(way.at, b[way.b].size(), b[way.b]) == 0) {
+        Way taken = {way.a, way.b + 1, way.at + b[way.b].size()};
+        if (std::find(next.begin(), next.end(), taken) == next.end()) next.push_back(taken);
+      }
+    }
+    ways.swap(next);
+    if (ways.empty()) return false;
+  }
+  return ways.front().at == log.size();
+}
+
+// The pieces one launcher and its stand-in append, each in one write: the
+// header's three writes, then the stand-in's lines.
+std::vector<std::string> appendedPieces(const std::string& command, const std::string& output) {
+  std::vector<std::string> pieces = {"\r\n----------\r\n", command, "\r\n"};
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find("\r\n", at) + 2;
+    pieces.push_back(output.substr(at, end - at));
+    at = end;
+  }
+  return pieces;
+}
+
 // Two launchers on the same day share one diagnostic log. Both open it
-// before either Java runtime writes; the stand-ins then write their bursts
-// one after the other (Wine does not make two processes' appends atomic
-// when they meet at the very same moment).
+// before either Java runtime writes; then both stand-ins write their bursts
+// at the same moment. On Windows every write through the append-only handle
+// lands whole at the file's end: nothing is lost, whatever the order. Wine
+// does not make two processes' appends atomic when they meet at the very
+// same moment, so there the stand-ins take turns (a mutex around their
+// bursts) and only the launchers' part is shown.
 TEST_F(Launcher, LosesNoLineWhenTwoLaunchersShareTheDayLog) {
+  const bool serialised = test_program::runningUnderWine();
   Installation installation("shared");
   installation.copyLauncher();
   installation.copyJava();
@@ -622,11 +712,12 @@ TEST_F(Launcher, LosesNoLineWhenTwoLaunchersShareTheDayLog) {
   ASSERT_TRUE(started && go);
   const int kBurst = 2000;
   auto environment = [&](const std::string& tag) {
-    return Environment{{"LORVEX_STANDIN_STARTED", startedName},
-                       {"LORVEX_STANDIN_GO", goName},
-                       {"LORVEX_STANDIN_MUTEX", "lorvex-e2e-mutex-" + id},
-                       {"LORVEX_STANDIN_TAG", tag},
-                       {"LORVEX_STANDIN_BURST", std::to_string(kBurst)}};
+    Environment variables = {{"LORVEX_STANDIN_STARTED", startedName},
+                             {"LORVEX_STANDIN_GO", goName},
+                             {"LORVEX_STANDIN_TAG", tag},
+                             {"LORVEX_STANDIN_BURST", std::to_string(kBurst)}};
+    if (serialised) variables.push_back({"LORVEX_STANDIN_MUTEX", "lorvex-e2e-mutex-" + id});
+    return variables;
   };
 
   RunResult runs[2];
@@ -648,17 +739,25 @@ TEST_F(Launcher, LosesNoLineWhenTwoLaunchersShareTheDayLog) {
 
   std::string log = installation.diagnosticLog(runs[0]);
   std::string java = installation.path("java\\bin\\java.exe");
-  std::string headers[2], outputs[2];
+  std::string commands[2], headers[2], outputs[2];
   const char* tags[2] = {"a", "b"};
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(runs[i].exitCode, 0u);
     expectBoxes(runs[i], {kInformationBox});
-    std::string command = commandLine(installation, std::string("-Drun=") + tags[i] + " ");
-    headers[i] = header(command);
-    outputs[i] = standInReport(command, {java, std::string("-Drun=") + tags[i]});
+    commands[i] = commandLine(installation, std::string("-Drun=") + tags[i] + " ");
+    headers[i] = header(commands[i]);
+    outputs[i] = standInReport(commands[i], {java, std::string("-Drun=") + tags[i]});
     for (int n = 1; n <= kBurst; ++n)
       outputs[i] += std::string(tags[i]) + " line " + std::to_string(n) + " of " +
                     std::to_string(kBurst) + "\r\n";
+  }
+  if (!serialised) {
+    EXPECT_TRUE(isInterleaving(log, appendedPieces(commands[0], outputs[0]),
+                               appendedPieces(commands[1], outputs[1])))
+        << "log of " << log.size() << " bytes, expected " << headers[0].size() + headers[1].size() +
+                                                                outputs[0].size() + outputs[1].size()
+        << " in whole writes of both";
+    return;
   }
   // The headers come in the order the launchers opened the log, the outputs
   // in the order the stand-ins took the mutex.

@@ -1,5 +1,8 @@
-// startAsAdmin through the built library's export, under Wine: the shell's
-// "runas" verb really starts a program, and a missing file gives false.
+// startAsAdmin through the built library's export: the shell's "runas" verb
+// really starts a program, and a missing file gives false. Wine starts the
+// program at once; Windows asks for consent first unless this process is
+// elevated already or its administrator is not asked (then the start is
+// skipped, with the reason, rather than waiting for a click).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,21 +12,14 @@
 
 #include "fake_jni.h"
 #include "message_boxes.h"
+#include "test_program.h"
 
 namespace {
 
 using StartAsAdmin = jboolean(JNICALL*)(JNIEnv*, jclass, jint, jstring, jstring, jstring);
 
-std::string windowsPath(const std::string& path) {
-  std::string result = path.rfind("/", 0) == 0 ? "Z:" + path : path;
-  for (char& c : result) {
-    if (c == '/') c = '\\';
-  }
-  return result;
-}
-
 StartAsAdmin exportedStartAsAdmin() {
-  HMODULE library = LoadLibraryA(windowsPath(OSTREL_DLL).c_str());
+  HMODULE library = LoadLibraryA(test_program::besideSelf(OSTREL_DLL).c_str());
   if (library == nullptr) return nullptr;
   return reinterpret_cast<StartAsAdmin>(reinterpret_cast<void*>(
       GetProcAddress(library, "Java_com_mervalon_module_updater_data_core_Ostrel_startAsAdmin")));
@@ -49,15 +45,48 @@ std::string scratchDirectory() {
   return directory;
 }
 
+DWORD policyValue(const char* name, DWORD otherwise) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", name,
+                   RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+    return otherwise;
+  return value;
+}
+
+// Why "runas" would show Windows' consent or credentials prompt here, or ""
+// when it starts the program without one: this process is elevated, or it
+// is an administrator's limited token and the policy elevates without
+// prompting (ConsentPromptBehaviorAdmin 0). Wine never asks.
+std::string whyElevationPrompts() {
+  if (test_program::runningUnderWine()) return "";
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "the process token cannot be read";
+  TOKEN_ELEVATION elevation{};
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                     GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+  CloseHandle(token);
+  if (!known) return "the process token cannot be read";
+  if (elevation.TokenIsElevated) return "";
+  if (type == TokenElevationTypeLimited && policyValue("EnableLUA", 1) != 0 &&
+      policyValue("ConsentPromptBehaviorAdmin", 5) == 0)
+    return "";
+  return "Windows would ask for consent to elevate and nobody answers: run the tests from an elevated "
+         "command prompt (or where UAC elevates administrators without prompting) to include this test";
+}
+
 }  // namespace
 
 TEST(StartAsAdmin, StartsTheProgramWithItsParametersInItsDirectory) {
+  const std::string prompt = whyElevationPrompts();
+  if (!prompt.empty()) GTEST_SKIP() << prompt;
   StartAsAdmin startAsAdmin = exportedStartAsAdmin();
   ASSERT_NE(startAsAdmin, nullptr);
   std::string directory = scratchDirectory();
   fake_jni::FakeJvm jvm;
 
-  jboolean started = startAsAdmin(jvm.env(), nullptr, 0, jvm.string(windowsPath(MARKER_EXE).c_str()),
+  jboolean started = startAsAdmin(jvm.env(), nullptr, 0, jvm.string(test_program::besideSelf(MARKER_EXE).c_str()),
                                   jvm.string("one \"two three\""), jvm.string(directory.c_str()));
   EXPECT_TRUE(started);
   EXPECT_EQ(jvm.unreleasedStrings(), 0);
@@ -113,6 +142,8 @@ jstring javaString(fake_jni::FakeJvm& jvm, const std::wstring& text) {
 // folder named Jürgen, gets the parameters Grüße and runs in that folder. The
 // marker writes what it got through the wide functions, in UTF-8.
 TEST(StartAsAdmin, StartsAProgramInAFolderBeyondAscii) {
+  const std::string prompt = whyElevationPrompts();
+  if (!prompt.empty()) GTEST_SKIP() << prompt;
   StartAsAdmin startAsAdmin = exportedStartAsAdmin();
   ASSERT_NE(startAsAdmin, nullptr);
   wchar_t temp[MAX_PATH];
@@ -120,7 +151,7 @@ TEST(StartAsAdmin, StartsAProgramInAFolderBeyondAscii) {
   const std::wstring folder = std::wstring(temp) + L"ostrel-J\u00FCrgen-" + std::to_wstring(GetCurrentProcessId());
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::wstring program = folder + L"\\ostrel_marker.exe";
-  ASSERT_TRUE(CopyFileW(widened(windowsPath(MARKER_EXE)).c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(widened(test_program::besideSelf(MARKER_EXE)).c_str(), program.c_str(), FALSE));
   const std::wstring parameters = L"Gr\u00FC\u00DFe";
   fake_jni::FakeJvm jvm;
 

@@ -1,5 +1,7 @@
 #include "kelbrin_host.h"
 
+#include "test_program.h"
+
 std::string exportName(const char* jniName, int argumentBytes) {
 #ifdef _WIN64
   (void)argumentBytes;
@@ -9,8 +11,10 @@ std::string exportName(const char* jniName, int argumentBytes) {
 #endif
 }
 
+// By its full path beside the test program, as the JVM loads a library
+// from its library path: never a file of that name found elsewhere.
 HMODULE kelbrinModule() {
-  static HMODULE module = LoadLibraryA(KELBRIN_DLL);
+  static HMODULE module = LoadLibraryA(test_program::besideSelf(KELBRIN_DLL).c_str());
   return module;
 }
 

@@ -35,7 +35,8 @@ struct Natives {
 // The export name of a native with N bytes of arguments in this word size.
 std::string exportName(const char* jniName, int argumentBytes);
 
-// The library, loaded once for the test program; null when it can't be loaded.
+// The library beside the test program, loaded once; null when it can't be
+// loaded.
 HMODULE kelbrinModule();
 
 // Every native resolved by its export name; a missing one is null.

@@ -16,6 +16,7 @@
 #include "fake_jni.h"
 #include "import_hook.h"
 #include "kelbrin_host.h"
+#include "test_program.h"
 
 using fake_jni::FakeJvm;
 using fake_jni::Failing;
@@ -88,7 +89,8 @@ LONG WINAPI queryHook(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPB
 }
 
 // Wine's RegSetValueExA stores a terminator after string data whatever the
-// count says, so type and count are checked here, at the call.
+// count says, so type and count are checked here, at the call (and, on
+// Windows, in the registry too).
 LONG WINAPI setHook(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
   record("RegSetValueExA", key, name);
   calls.back().type = type;
@@ -195,6 +197,21 @@ class RegistryKeyTest : public testing::Test {
     return type;
   }
 
+  // The value's bytes exactly as the registry holds them, read in UTF-16
+  // with nothing added: an odd count shows as a missing last character.
+  std::wstring rawWide(const wchar_t* name) {
+    HKEY key;
+    std::wstring data;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, scratch_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return data;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+      data.resize(size / sizeof(wchar_t));
+      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &size);
+    }
+    RegCloseKey(key);
+    return data;
+  }
+
   Names names(jobjectArray array) { return jvm.strings(array); }
   Names16 names16(jobjectArray array) { return jvm.utf16Strings(array); }
 
@@ -287,6 +304,14 @@ TEST_F(RegistryKeyTest, SetValueWritesAnExpandStringWithoutTerminator) {
   EXPECT_EQ(set.type, static_cast<DWORD>(REG_EXPAND_SZ));
   EXPECT_EQ(set.data, "abc");  // three bytes, no terminator
   EXPECT_EQ(rawType("name"), static_cast<DWORD>(REG_EXPAND_SZ));
+  // As stored (the registry keeps strings in UTF-16): Windows keeps exactly
+  // the three characters given, Wine adds a terminator whatever the count.
+  const std::wstring stored = rawWide(L"name");
+  if (test_program::runningUnderWine()) {
+    EXPECT_TRUE(stored == L"abc" || stored == std::wstring(L"abc", 4)) << stored.size() << " characters";
+  } else {
+    EXPECT_EQ(stored, L"abc") << stored.size() << " characters";
+  }
   EXPECT_EQ(jvm.text(n.getValue(env, key(), s("name"))), "abc");
 
   // Read back as written, not expanded.
