@@ -357,6 +357,7 @@ void checkProbe(const std::string& installation, Report& report) {
     report.fail("launcher.probe", outcome);
     return;
   }
+  std::printf("  probe: %s\n", outcome.c_str());
   report.pass("launcher.probe");
 }
 
