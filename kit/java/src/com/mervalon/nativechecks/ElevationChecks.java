@@ -6,7 +6,7 @@ import static com.mervalon.nativechecks.Report.expectEqual;
 import com.mervalon.module.updater.data.core.Ostrel;
 import java.io.File;
 import java.io.IOException;
-import java.nio.charset.Charset;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 
 /**
@@ -37,10 +37,11 @@ final class ElevationChecks {
     /** The marker writes its command line and working directory to marker.txt there. */
     private static void startMarker(File marker) throws IOException, InterruptedException {
         expect(marker.isFile(), marker + " does not exist");
-        File directory = Files.createTempDirectory("zantiq elevated ").toFile();
+        // A folder and parameters beyond ASCII, as a user's profile folder may be.
+        File directory = Files.createTempDirectory("zantiq J\u00fcrgen ").toFile();
         File written = new File(directory, "marker.txt");
         try {
-            String parameters = "first \"second part\"";
+            String parameters = "first \"second part\" Gr\u00fc\u00dfe";
             expectEqual(true, Ostrel.startAsAdmin(0, marker.getPath(), parameters, directory.getPath()),
                     "startAsAdmin");
             long deadline = System.currentTimeMillis() + MARKER_WAIT_MILLIS;
@@ -48,12 +49,15 @@ final class ElevationChecks {
                 Thread.sleep(100);
             }
             expect(written.isFile(), "the marker wrote no " + written + " within " + MARKER_WAIT_MILLIS / 1000 + " s");
-            String text = new String(Files.readAllBytes(written.toPath()), Charset.defaultCharset());
-            expect(text.contains(parameters), "the marker's command line lacks " + parameters + ": " + text);
-            String cwd = text.replaceAll("(?s).*cwd=([^\r\n]*).*", "$1");
+            // The marker writes what the wide functions gave it in UTF-8.
+            String text = new String(Files.readAllBytes(written.toPath()), StandardCharsets.UTF_8);
+            String commandLine = text.replaceAll("(?s).*wcmdline=([^\r\n]*).*", "$1");
+            expect(commandLine.contains(parameters),
+                    "the marker's command line lacks " + Report.quote(parameters) + ": " + Report.quote(commandLine));
+            String cwd = text.replaceAll("(?s).*wcwd=([^\r\n]*).*", "$1");
             expect(cwd.equalsIgnoreCase(directory.getPath())
                     || cwd.equalsIgnoreCase(directory.getCanonicalPath()),
-                    "the marker ran in " + cwd + ", not in " + directory);
+                    "the marker ran in " + Report.quote(cwd) + ", not in " + Report.quote(directory.getPath()));
         } finally {
             written.delete();
             directory.delete();

@@ -20,7 +20,8 @@ final class FrameChecks {
     static final int WS_EX_TOPMOST = 0x00000008;
     static final long WINDOW_WAIT_MILLIS = 10000;
 
-    private final String title = "Zantiq native checks " + System.nanoTime();
+    /** Umlauts, a dash and a character beyond U+FFFF: the title reaches Windows whole. */
+    private final String title = "Zantiq B\u00f6rse \u2013 \u00dcbersicht \ud834\udd1e " + System.nanoTime();
     private final String windowStyleExe;
     private Frame frame;
     private int hwnd;

@@ -6,6 +6,7 @@ import static com.mervalon.util.win32.RegistryKeys.HKEY_CURRENT_USER;
 
 import com.mervalon.util.win32.RegistryKey;
 import com.mervalon.util.win32.RegistryKeys;
+import java.nio.charset.Charset;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -55,6 +56,7 @@ final class RegistryChecks {
             report.run("registry.subkeys", checks::subkeys);
             report.run("registry.null-and-empty", checks::nullAndEmpty);
             report.run("registry.long-path", checks::longPath);
+            report.run("registry.text-beyond-ascii", checks::textBeyondAscii);
             report.run("registry.deleteValue", checks::deleteValues);
             report.run("registry.delete", checks::deleteKeys);
         } finally {
@@ -148,9 +150,43 @@ final class RegistryChecks {
         expectEqual(new TreeSet<>(subkeyNames), sorted(key.getSubkeysNames()), "the subkeys afterwards");
     }
 
+    /**
+     * Text beyond ASCII, as another program stores it (reg.exe, through the
+     * wide functions) and as the client stores it itself (setValue): each
+     * reads back whole, and the other program's value is found, read and
+     * deleted by its name. Characters the system's ANSI code page lacks
+     * can't pass the natives' ANSI functions: the check then says so.
+     */
+    private void textBeyondAscii() throws Exception {
+        String name = "Gr\u00f6\u00dfe";
+        String data = "Preis 5\u20ac \u2013 K\u00f6ln \u201eDom\u201c";
+        Charset ansi = Charset.forName(System.getProperty("sun.jnu.encoding", "Cp1252"));
+        if (!ansi.newEncoder().canEncode(name + data)) {
+            throw new Report.Skip("the ANSI code page " + ansi + " can't hold " + Report.quote(name + " " + data));
+        }
+        expectEqual(0, Programs.reg("add", base, "/v", name, "/t", "REG_SZ", "/d", data, "/f").exitCode,
+                "reg add /v " + Report.quote(name) + ", exit code");
+        expect(sorted(key.getValuesNames()).contains(name), "getValuesNames() lists no " + Report.quote(name));
+        expectEqual(data, key.getValue(name), "getValue(" + Report.quote(name) + ") of a value reg.exe stored");
+        expectEqual(true, key.deleteValue(name), "deleteValue(" + Report.quote(name) + ")");
+        expectEqual(null, key.getValue(name), "getValue(" + Report.quote(name) + ") after deleteValue");
+
+        // What the client stores itself keeps its bytes (modified UTF-8 through
+        // the ANSI functions) and reads back as it was, where the code page
+        // takes every byte as a character of its own.
+        if (ansi.newEncoder().maxBytesPerChar() > 1) {
+            return;
+        }
+        String own = "J\u00fcrgen \u20ac \u4e2d";
+        expectEqual(true, key.setValue(own, own), "setValue(" + Report.quote(own) + ")");
+        expectEqual(own, key.getValue(own), "getValue(" + Report.quote(own) + ")");
+        expect(sorted(key.getValuesNames()).contains(own), "getValuesNames() lists no " + Report.quote(own));
+        expectEqual(true, key.deleteValue(own), "deleteValue(" + Report.quote(own) + ")");
+    }
+
     private void deleteValues() {
         for (String name : valueNames) {
-            expectEqual(true, key.deleteValue(name), "deleteValue(" + name + ")");
+            expectEqual(true, key.deleteValue(name), "deleteValue(" + Report.quote(name) + ")");
         }
         expectEqual(false, key.deleteValue(valueNames.get(0)), "deleteValue() of a deleted value");
         expectEqual(0, lengthOf(key.getValuesNames()), "getValuesNames() after deleting them all");

@@ -100,8 +100,20 @@ final class Report {
         }
     }
 
+    /** A String in quotes, with every character beyond ASCII as \\uXXXX: the lines read the same on every code page. */
     static String quote(Object value) {
-        return value instanceof String ? "\"" + value + "\"" : String.valueOf(value);
+        if (!(value instanceof String)) {
+            return String.valueOf(value);
+        }
+        StringBuilder quoted = new StringBuilder("\"");
+        for (char c : ((String) value).toCharArray()) {
+            if (c >= 0x20 && c < 0x7f) {
+                quoted.append(c);
+            } else {
+                quoted.append(String.format("\\u%04x", (int) c));
+            }
+        }
+        return quoted.append('"').toString();
     }
 
     static String describe(Throwable thrown) {
