@@ -43,12 +43,28 @@ std::vector<std::string> failuresOf(const std::function<void(Scene&)>& calls) {
   return messages;
 }
 
+// Calls made in a fresh scene, and the one failure the fake reports for them
+// (null: none).
+struct Case {
+  const char* what;
+  std::function<void(Scene&)> calls;
+  const char* failure;
+};
+
+void expectFailures(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::vector<std::string> failures = failuresOf(c.calls);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+    } else {
+      ASSERT_EQ(failures.size(), 1u) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
+    }
+  }
+}
+
 TEST(FakeJvmStrictness, FailsWhereXcheckJniWarnsAndNowhereElse) {
-  const struct {
-    const char* what;
-    std::function<void(Scene&)> calls;
-    const char* failure;  // the one failure expected, or null for none
-  } cases[] = {
+  expectFailures({
       {"a check after each call into Java",
        [](Scene& s) {
          s.env->CallObjectMethod(s.frame, s.getTitle);
@@ -130,27 +146,14 @@ TEST(FakeJvmStrictness, FailsWhereXcheckJniWarnsAndNowhereElse) {
          s.env->ExceptionCheck();
        },
        nullptr},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> failures = failuresOf(c.calls);
-    if (c.failure == nullptr) {
-      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
-    } else {
-      ASSERT_EQ(failures.size(), 1u) << c.what;
-      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
-    }
-  }
+  });
 }
 
 // Strings hold UTF-16; their modified UTF-8 is derived. NewStringUTF takes
 // modified UTF-8 only, GetStringChars gives units without a terminator.
 TEST(FakeJvmStrings, HoldUtf16AndTakeModifiedUtf8Only) {
   const char* notModifiedUtf8 = "NewStringUTF of bytes that are not modified UTF-8";
-  const struct {
-    const char* what;
-    std::function<void(Scene&)> calls;
-    const char* failure;  // the one failure expected, or null for none
-  } cases[] = {
+  expectFailures({
       {"NewStringUTF of U+0000 as C0 80 and a surrogate pair as two 3-byte forms",
        [](Scene& s) {
          jstring made = s.env->NewStringUTF("a\xC0\x80" "b\xED\xA0\xB4\xED\xB4\x9E\xE2\x82\xAC");
@@ -230,16 +233,7 @@ TEST(FakeJvmStrings, HoldUtf16AndTakeModifiedUtf8Only) {
        nullptr},
       {"GetStringLength can't be made to fail", [](Scene& s) { s.jvm.throwFrom("GetStringLength"); },
        "GetStringLength can't fail"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> failures = failuresOf(c.calls);
-    if (c.failure == nullptr) {
-      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
-    } else {
-      ASSERT_EQ(failures.size(), 1u) << c.what << ": " << (failures.empty() ? "" : failures[0]);
-      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
-    }
-  }
+  });
 }
 
 // Makes n local references with NewStringUTF.
@@ -248,12 +242,7 @@ void makeReferences(JNIEnv* env, int n) {
 }
 
 TEST(FakeJvmLocalReferences, FlagsANativeHoldingMoreThanItMay) {
-  const char* exceeds = "exceeds capacity: ";
-  const struct {
-    const char* what;
-    std::function<void(Scene&)> calls;
-    const char* failure;  // the one failure expected, or null for none
-  } cases[] = {
+  expectFailures({
       // The scene's own lookup already holds the frame's class.
       {"16, the JNI's guarantee", [](Scene& s) { makeReferences(s.env, 15); }, nullptr},
       {"17", [](Scene& s) { makeReferences(s.env, 16); }, "JNI local refs: 17, exceeds capacity: 16"},
@@ -323,17 +312,7 @@ TEST(FakeJvmLocalReferences, FlagsANativeHoldingMoreThanItMay) {
          makeReferences(s.env, 16);
        },
        nullptr},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> failures = failuresOf(c.calls);
-    if (c.failure == nullptr) {
-      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
-    } else {
-      ASSERT_EQ(failures.size(), 1u) << c.what;
-      EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.what << ": " << failures[0];
-      EXPECT_NE(failures[0].find(exceeds), std::string::npos);
-    }
-  }
+  });
 }
 
 // A native called through Native runs in a frame of its own, dropped when it
