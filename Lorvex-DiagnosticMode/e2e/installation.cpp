@@ -30,37 +30,7 @@ std::string sourcePath(const std::string& file) {
 
 // Through the wide functions: a test may have made names below the
 // directory that the ANSI code page lacks letters for.
-void removeTreeOnce(const std::wstring& dir) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = dir + L"\\" + name;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTreeOnce(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-  }
-  RemoveDirectoryW(dir.c_str());
-}
-
-// The console of a program that has just ended may still hold an inherited
-// log handle or the directory as its current one for a moment: try again
-// for a while.
-void removeTree(const std::string& dir) {
-  const std::wstring wideDir = wideFrom(dir);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    removeTreeOnce(wideDir);
-    if (GetFileAttributesW(wideDir.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    Sleep(50);
-  }
-}
+void removeTree(const std::string& dir) { test_program::removeTree(wideFrom(dir)); }
 
 // This process's environment with `extra` added, as a block for
 // CreateProcessA. Variables of the same name are replaced.
@@ -87,26 +57,6 @@ std::string todaySuffix() {
   char text[32];
   std::snprintf(text, sizeof text, "%u-%u-%u", now.wYear, now.wMonth, now.wDay);
   return text;
-}
-
-std::wstring wideFrom(const std::string& text, UINT codePage) {
-  if (text.empty()) return L"";
-  int units = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                  nullptr, 0);
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      units);
-  return wide;
-}
-
-std::string ansiFrom(const std::wstring& text) {
-  if (text.empty()) return "";
-  int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                  nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(),
-                      bytes, nullptr, nullptr);
-  return ansi;
 }
 
 namespace {
@@ -218,18 +168,8 @@ bool Installation::exists(const std::string& relative) const {
 }
 
 std::string Installation::read(const std::string& relative) const {
-  HANDLE file = CreateFileA(path(relative).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "cannot read " << path(relative);
-    return "";
-  }
   std::string bytes;
-  char chunk[65536];
-  DWORD got = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-  CloseHandle(file);
+  if (!test_program::readFile(path(relative), &bytes)) ADD_FAILURE() << "cannot read " << path(relative);
   return bytes;
 }
 

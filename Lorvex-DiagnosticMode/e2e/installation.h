@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "message_boxes.h"
+#include "test_program.h"
 
 namespace e2e {
 
@@ -54,8 +55,8 @@ Started start(const std::wstring& commandLine, const std::wstring& directory,
 void resume(Started& started);
 
 // Text of the ANSI code page (or of another code page) in UTF-16, and back.
-std::wstring wideFrom(const std::string& text, UINT codePage = CP_ACP);
-std::string ansiFrom(const std::wstring& text);
+using test_program::ansiFrom;
+using test_program::wideFrom;
 
 // Presses the program's boxes until it ends (or kills it after timeoutMs);
 // `whileRunning` as for message_boxes::pressUntilExit.

@@ -25,15 +25,10 @@ StartAsAdmin exportedStartAsAdmin() {
       GetProcAddress(library, "Java_com_mervalon_module_updater_data_core_Ostrel_startAsAdmin")));
 }
 
+// The file's bytes, "" while it isn't there.
 std::string readFile(const std::string& path) {
   std::string content;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  CloseHandle(file);
+  test_program::readFile(path, &content);
   return content;
 }
 
@@ -105,31 +100,12 @@ TEST(StartAsAdmin, StartsTheProgramWithItsParametersInItsDirectory) {
 
 namespace {
 
-std::wstring widened(const std::string& ansi) {
-  std::wstring units(ansi.size() + 1, L'\0');
-  int count = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &units[0], static_cast<int>(units.size()));
-  units.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
-  return units;
-}
-
 std::string utf8(const std::wstring& units) {
   std::string bytes(units.size() * 3, '\0');
   int size = WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(units.size()), &bytes[0],
                                  static_cast<int>(bytes.size()), nullptr, nullptr);
   bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
   return bytes;
-}
-
-std::string readWideNamedFile(const std::wstring& path) {
-  std::string content;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  CloseHandle(file);
-  return content;
 }
 
 jstring javaString(fake_jni::FakeJvm& jvm, const std::wstring& text) {
@@ -151,7 +127,7 @@ TEST(StartAsAdmin, StartsAProgramInAFolderBeyondAscii) {
   const std::wstring folder = std::wstring(temp) + L"ostrel-J\u00FCrgen-" + std::to_wstring(GetCurrentProcessId());
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::wstring program = folder + L"\\ostrel_marker.exe";
-  ASSERT_TRUE(CopyFileW(widened(test_program::besideSelf(MARKER_EXE)).c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(test_program::wideFrom(test_program::besideSelf(MARKER_EXE)).c_str(), program.c_str(), FALSE));
   const std::wstring parameters = L"Gr\u00FC\u00DFe";
   fake_jni::FakeJvm jvm;
 
@@ -164,7 +140,7 @@ TEST(StartAsAdmin, StartsAProgramInAFolderBeyondAscii) {
   std::string content;
   for (int i = 0; i < 200 && content.empty(); ++i) {
     Sleep(50);
-    content = readWideNamedFile(marker);
+    test_program::readFile(marker, &content);
   }
   EXPECT_NE(content.find("\nwcmdline=\"" + utf8(program) + "\" " + utf8(parameters) + "\n"), std::string::npos)
       << content;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "message_boxes.h"
+#include "test_program.h"
 
 namespace {
 
@@ -71,8 +72,6 @@ bool isFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool isJunction(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -82,17 +81,7 @@ bool isJunction(const std::string& path) {
 std::string errorText(const char* what) { return std::string(what) + ": error " + std::to_string(GetLastError()); }
 
 // The file's bytes; false when it can't be read. Others may hold it open.
-bool readFile(const std::string& path, std::string* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bytes->clear();
-  char chunk[65536];
-  DWORD got = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes->append(chunk, got);
-  CloseHandle(file);
-  return true;
-}
+bool readFile(const std::string& path, std::string* bytes) { return test_program::readFile(path, bytes); }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -153,41 +142,9 @@ bool copyTree(const std::string& from, const std::string& to) {
   return ok;
 }
 
-// Removes the folder and what it holds. A reparse point (the junction) is
-// removed as a link and never entered: what it points to stays untouched.
-void removeTreeOnce(const std::string& dir) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = dir + "\\" + name;
-      bool directory = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        if (directory) RemoveDirectoryA(path.c_str()); else DeleteFileA(path.c_str());
-      } else if (directory) {
-        removeTreeOnce(path);
-      } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
-
-// The console of a program that has just ended may hold a handle in the
-// folder for a moment: try again for a while.
-bool removeTree(const std::string& dir) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    removeTreeOnce(dir);
-    if (!exists(dir)) return true;
-    Sleep(100);
-  }
-  return false;
-}
+// Removes the folder and what it holds. The junction is removed as a link
+// and never entered: the runtime it points to stays untouched.
+bool removeTree(const std::string& dir) { return test_program::removeTree(test_program::wideFrom(dir)); }
 
 // The UTC date as the diagnostic log's name ends: year-month-day without
 // leading zeros.

@@ -17,6 +17,23 @@ std::string besideSelf(const std::string& name);
 // Windows they check what Windows does.
 bool runningUnderWine();
 
+// Text in the ANSI code page (or another one) as UTF-16, and back.
+std::wstring wideFrom(const std::string& text, unsigned codePage = 0 /* CP_ACP */);
+std::string ansiFrom(const std::wstring& text);
+
+// The file's bytes, read while other programs may hold it open for anything;
+// false, with `bytes` empty, when it can't be opened.
+bool readFile(const std::wstring& path, std::string* bytes);
+bool readFile(const std::string& ansiPath, std::string* bytes);
+
+// Removes the folder and all it holds, through the wide functions (names the
+// ANSI code page lacks letters for included). A reparse point, such as a
+// directory junction, is removed as a link and never entered: what it points
+// to stays untouched. A program that has just ended (its console) may hold a
+// handle in the folder for a moment, so it tries again for up to 5 s. True
+// when the folder is gone.
+bool removeTree(const std::wstring& dir);
+
 // The exit code of a test program in which every test that ran was skipped;
 // CTest and the kit's runner report the program as skipped. The program's
 // last line of output then starts with kEverySkipped, followed by the reason
