@@ -21,17 +21,14 @@ function(add_wine_gtest name)
   cmake_parse_arguments(T "LOCK_WINDOWS;NOT_IN_KIT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE testing_gtest_main GTest::gmock ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    SKIP_RETURN_CODE ${WINE_SKIP_CODE}
-    TIMEOUT ${T_TIMEOUT}
-    LABELS "wine;${T_LABELS}")
+  set(lock)
   if(T_LOCK_WINDOWS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows)
+    set(lock LOCK_WINDOWS)
   endif()
+  add_wine_gtest_run(${name} ${name} TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ${lock})
   if(NOT T_NOT_IN_KIT AND NOT "bench" IN_LIST T_LABELS AND NOT "long" IN_LIST T_LABELS)
     add_kit_test(${name} ${T_TIMEOUT})
   endif()
@@ -68,9 +65,10 @@ endfunction()
 
 # add_wine_gtest_run(<name> <program> [ARGS <arguments...>] [ENVIRONMENT <VAR=value...>]
 #                    [LABELS <labels...>] [LOCK_WINDOWS] [TIMEOUT <seconds>])
-# One more run of a program made by add_wine_gtest, with arguments of its
-# own (a --gtest_filter) and variables added to its Linux environment, which
-# Wine reads (LC_ALL, WINEDLLOVERRIDES) and the programs it starts inherit.
+# A run of a program made by add_wine_gtest (which registers its plain run
+# with it), or one more run of it with arguments of its own (a
+# --gtest_filter) and variables added to its Linux environment, which Wine
+# reads (LC_ALL, WINEDLLOVERRIDES) and the programs it starts inherit.
 function(add_wine_gtest_run name program)
   cmake_parse_arguments(T "LOCK_WINDOWS" "TIMEOUT" "ARGS;ENVIRONMENT;LABELS" ${ARGN})
   add_test(NAME ${name} COMMAND ${program} ${T_ARGS})
