@@ -51,14 +51,6 @@ std::string environmentBlock(const Environment& extra) {
 
 }  // namespace
 
-std::string todaySuffix() {
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  char text[32];
-  std::snprintf(text, sizeof text, "%u-%u-%u", now.wYear, now.wMonth, now.wDay);
-  return text;
-}
-
 namespace {
 
 // What both forms of start do once the process exists.

@@ -40,7 +40,7 @@ struct RunResult {
 
 // The UTC date as the diagnostic log's name ends: year-month-day in
 // decimal without leading zeros.
-std::string todaySuffix();
+using test_program::todaySuffix;
 
 // Starts the command line in the directory with these creation flags; the
 // program inherits this process's environment plus `extra`.

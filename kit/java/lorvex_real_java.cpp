@@ -146,15 +146,7 @@ bool copyTree(const std::string& from, const std::string& to) {
 // and never entered: the runtime it points to stays untouched.
 bool removeTree(const std::string& dir) { return test_program::removeTree(test_program::wideFrom(dir)); }
 
-// The UTC date as the diagnostic log's name ends: year-month-day without
-// leading zeros.
-std::string todaySuffix() {
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  char text[32];
-  std::snprintf(text, sizeof text, "%u-%u-%u", now.wYear, now.wMonth, now.wDay);
-  return text;
-}
+using test_program::todaySuffix;
 
 struct LauncherRun {
   bool started = false;

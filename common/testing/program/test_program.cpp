@@ -162,4 +162,12 @@ bool removeTree(const std::wstring& dir) {
   return false;
 }
 
+std::string todaySuffix() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%u-%u-%u", now.wYear, now.wMonth, now.wDay);
+  return text;
+}
+
 }  // namespace test_program

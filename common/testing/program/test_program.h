@@ -34,6 +34,10 @@ bool readFile(const std::string& ansiPath, std::string* bytes);
 // when the folder is gone.
 bool removeTree(const std::wstring& dir);
 
+// Today's date in UTC as the launcher's diagnostic logs end their names:
+// year-month-day in decimal, without leading zeros (2027-1-5).
+std::string todaySuffix();
+
 // The exit code of a test program in which every test that ran was skipped;
 // CTest and the kit's runner report the program as skipped. The program's
 // last line of output then starts with kEverySkipped, followed by the reason
