@@ -86,3 +86,15 @@ function(add_wine_gtest_run name program)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK windows)
   endif()
 endfunction()
+
+# add_size_check(<name> <target> <most bytes>)
+# A native test: the built file stays lean. The C++ library's unwinder or a
+# thread runtime linked in by mistake (a destructor in code built with
+# exceptions is enough) takes a deliverable far past its bound.
+function(add_size_check name target most)
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} -c
+      "import os, sys; size = os.path.getsize(sys.argv[1]); print(size, 'bytes, at most', sys.argv[2]); sys.exit(size > int(sys.argv[2]))"
+      $<TARGET_FILE:${target}> ${most})
+  set_tests_properties(${name} PROPERTIES LABELS "native")
+endfunction()
