@@ -45,13 +45,6 @@ struct AnsiForm {
 // bytes as `text` (nothing new to look up), or when the heap has no room.
 const char* ansiForm(const char* text, AnsiForm* form);
 
-// Looks up something that exists (a key to open or delete, a value to read or
-// delete): lookUp(text) with the JVM's bytes, as always; when that finds
-// nothing (ERROR_FILE_NOT_FOUND) and `text` has characters beyond ASCII,
-// once more with its ANSI form, if there is one. Gives the last status.
-template <typename LookUp>
-LONG lookUpExisting(const char* text, LookUp lookUp);
-
 // The second lookup, in a frame of its own: the room for the ANSI form is on
 // the stack only while it runs, never in the calling native's frame.
 template <typename LookUp>
@@ -61,6 +54,10 @@ __attribute__((noinline)) LONG lookUpInAnsiForm(const char* text, LookUp& lookUp
   return ansi != nullptr ? lookUp(ansi) : status;
 }
 
+// Looks up something that exists (a key to open or delete, a value to read or
+// delete): lookUp(text) with the JVM's bytes, as always; when that finds
+// nothing (ERROR_FILE_NOT_FOUND) and `text` has characters beyond ASCII,
+// once more with its ANSI form, if there is one. Gives the last status.
 template <typename LookUp>
 LONG lookUpExisting(const char* text, LookUp lookUp) {
   LONG status = lookUp(text);
