@@ -64,7 +64,8 @@ def main():
     for what, change in WRONG:
         wrong = copy.deepcopy(bom)
         change(wrong)
-        found = validation.problems(wrong)
+        # Only a problem the valid document lacked counts.
+        found = [p for p in validation.problems(wrong) if p not in problems]
         if found:
             print(f"ok: {what} fails: {found[0]}")
         else:
