@@ -4,9 +4,11 @@ holds blanks, "&", "!" and parentheses, with the runner and empty lists of
 test programs, and a stand-in for java\\java-checks.cmd that records how it
 was called: the runtimes given with --java (in order), else JAVA_HOME's, else
 one SKIP line that says how to give one; KIT_DIR, KIT_LOG and KIT_RESULTS as
-the Java checks get them; the closing count and the exit code.
+the Java checks get them; the closing count and the exit code, which is 1
+also when the runner failed without writing a FAIL line (a stand-in runner,
+the kit's crasher, shows it).
 
-usage: check_run_tests.py RUN-TESTS.cmd KIT_RUNNER.exe
+usage: check_run_tests.py RUN-TESTS.cmd KIT_RUNNER.exe KIT_CRASHER.exe
 """
 import os
 import re
@@ -27,7 +29,7 @@ def windows(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def run(kit, arguments, java_home=None, stand_in=True, result="PASS"):
+def run(kit, arguments, java_home=None, stand_in=True, result="PASS", runner_mode=None):
     java = os.path.join(kit, "java")
     shutil.rmtree(java, ignore_errors=True)
     if stand_in:
@@ -36,6 +38,8 @@ def run(kit, arguments, java_home=None, stand_in=True, result="PASS"):
             f.write(STAND_IN)
     env = {k: v for k, v in os.environ.items() if k != "JAVA_HOME"}
     env["JAVA_CHECKS_RESULT"] = result
+    if runner_mode is not None:
+        env["KIT_CRASHER_MODE"] = runner_mode
     if java_home is not None:
         env["JAVA_HOME"] = java_home
     # The script by its plain name from its own folder: cmd /c takes a first
@@ -49,7 +53,7 @@ def run(kit, arguments, java_home=None, stand_in=True, result="PASS"):
 
 
 def main():
-    script, runner = sys.argv[1:]
+    script, runner, crasher = sys.argv[1:]
     base = tempfile.mkdtemp(prefix="kit cmd & (check) !")
     kit = os.path.join(base, "Zantiq Native tests")
     try:
@@ -76,10 +80,17 @@ def main():
              ["0 passed, 1 failed, 0 skipped"],
              [r"^FAIL java-checks 0\.0s this kit has no java\\java-checks\.cmd"], []),
             ("an unknown argument", ["--jvm"], None, True, "PASS", 2, ["unknown argument: --jvm", "usage:"], [], []),
+            ("a runner that fails without a FAIL line fails the run", [], None, True, "PASS", 1,
+             ["0 passed, 1 failed, 1 skipped"],
+             [r"^FAIL kit_runner 0\.0s the runner of win(32|64) ended with exit code 1 and wrote no FAIL line: "
+              r"see run-tests\.log$"], [], "fail"),
         ]
         failures = 0
-        for what, arguments, java_home, stand_in, result, code, out_has, out_matches, log_has in cases:
-            got_code, out, log = run(kit, arguments, java_home, stand_in, result)
+        for what, arguments, java_home, stand_in, result, code, out_has, out_matches, log_has, *mode in cases:
+            runner_mode = mode[0] if mode else None
+            for folder in ("win32", "win64"):
+                shutil.copy(crasher if runner_mode else runner, os.path.join(kit, folder, "kit_runner.exe"))
+            got_code, out, log = run(kit, arguments, java_home, stand_in, result, runner_mode)
             problems = []
             if got_code != code:
                 problems.append(f"exit code {got_code}, not {code}")

@@ -4,7 +4,7 @@ rem on this machine, one line per program (PASS, FAIL or SKIP, its name, its
 rem seconds, and for FAIL and SKIP why), and ends with the line
 rem "N passed, M failed, K skipped". run-tests.log beside this file gets the
 rem same lines and every program's whole output. The exit code is 1 when
-rem anything failed. See README.txt.
+rem anything failed, the runner's own verdict included. See README.txt.
 rem
 rem   run-tests.cmd [--java DIR]...
 rem
@@ -63,8 +63,13 @@ echo run-tests: Zantiq-Native-tests-@PROJECT_VERSION@, the whole output in "%KIT
 >>"%KIT_LOG%" echo Zantiq-Native-tests-@PROJECT_VERSION@: "%~f0"
 "%KIT_RUNNER%" about >>"%KIT_LOG%"
 
+rem The runner's exit code is its verdict on a folder: it is kept, so that a
+rem runner that failed without writing a result line fails the run too.
+set "KIT_RUNNER_FAILED="
 "%KIT_RUNNER%" run "%KIT_DIR%win32"
+if %ERRORLEVEL% neq 0 set "KIT_RUNNER_FAILED=of win32 ended with exit code %ERRORLEVEL%"
 "%KIT_RUNNER%" run "%KIT_DIR%win64"
+if %ERRORLEVEL% neq 0 set "KIT_RUNNER_FAILED=of win64 ended with exit code %ERRORLEVEL%"
 
 if not defined KIT_JAVA_ANY call :record SKIP java-checks "no Java runtime given: run-tests.cmd --java C:\path\to\jre (repeatable), or set JAVA_HOME"
 for /f "usebackq delims=" %%j in ("%KIT_JAVA_LIST%") do call :java_checks %%j
@@ -73,6 +78,11 @@ set /a KIT_PASSED=0
 set /a KIT_FAILED=0
 set /a KIT_SKIPPED=0
 for /f "usebackq tokens=1" %%w in ("%KIT_RESULTS%") do call :count %%w
+if not defined KIT_RUNNER_FAILED goto counted
+if %KIT_FAILED% gtr 0 goto counted
+call :record FAIL kit_runner "the runner %KIT_RUNNER_FAILED% and wrote no FAIL line: see run-tests.log"
+set /a KIT_FAILED+=1
+:counted
 echo %KIT_PASSED% passed, %KIT_FAILED% failed, %KIT_SKIPPED% skipped
 >>"%KIT_LOG%" echo %KIT_PASSED% passed, %KIT_FAILED% failed, %KIT_SKIPPED% skipped
 del /q "%KIT_JAVA_LIST%" 2>nul

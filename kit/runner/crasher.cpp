@@ -4,10 +4,17 @@
 //   kit_crasher hang PIDFILE   starts a second copy that hangs, writes its
 //                              process id to PIDFILE, and hangs too
 //   kit_crasher skip           says that every test was skipped
-//   kit_crasher                ends with 0
+//   kit_crasher fail           says that a test failed and ends with 1
+//   kit_crasher                the mode its file name ends with after a
+//                              hyphen (a copy named x-fail.exe fails: a
+//                              program of a kit folder's list gets no
+//                              arguments from the runner), else ends with 0
+// KIT_CRASHER_MODE, when set, is the mode whatever the arguments: a copy
+// standing in for the runner itself gets the runner's arguments.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,10 +50,27 @@ int hang(const char* pidFile) {
   return 0;
 }
 
+// "fail" for a file named x-fail.exe; "" when the name has no such part.
+std::string modeFromFileName() {
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length == sizeof self) return "";
+  std::string name(self, length);
+  const size_t dot = name.rfind('.');
+  const size_t hyphen = name.rfind('-');
+  const size_t slash = name.find_last_of("\\/");
+  if (hyphen == std::string::npos || dot == std::string::npos || hyphen > dot ||
+      (slash != std::string::npos && hyphen < slash))
+    return "";
+  return name.substr(hyphen + 1, dot - hyphen - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* mode = argc > 1 ? argv[1] : "";
+  const char* forced = std::getenv("KIT_CRASHER_MODE");
+  const std::string named = forced != nullptr ? forced : argc > 1 ? argv[1] : modeFromFileName();
+  const char* mode = named.c_str();
   if (std::strcmp(mode, "crash") == 0) {
     test_program::reportCrashesWithoutBoxes();
     std::puts("about to crash");
@@ -59,6 +83,9 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(mode, "skip") == 0) {
     std::printf("[  SKIPPED ] 1 test\n%sNeeds.Something: the machine lacks it\n", test_program::kEverySkipped);
     return test_program::kEverySkippedExitCode;
+  } else if (std::strcmp(mode, "fail") == 0) {
+    std::puts("[  FAILED  ] Planted.failure");
+    return 1;
   }
   return 0;
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "results.h"
 #include "test_program.h"
@@ -84,8 +86,7 @@ class Runner : public testing::Test {
   void TearDown() override {
     DeleteFileA(log().c_str());
     DeleteFileA(results().c_str());
-    DeleteFileA((dir_ + "\\pid").c_str());
-    RemoveDirectoryA(dir_.c_str());
+    test_program::removeTree(test_program::wideFrom(dir_));
   }
   std::string log() const { return dir_ + "\\run-tests.log"; }
   std::string results() const { return dir_ + "\\results"; }
@@ -101,11 +102,16 @@ class Runner : public testing::Test {
   // runner took.
   DWORD runOne(const std::string& name, int seconds, const std::string& arguments,
                const std::string& program = "kit_crasher.exe") {
+    return runRunner("one " + name + " " + std::to_string(seconds) + " \"" + test_program::besideSelf(program) +
+                     "\" " + arguments);
+  }
+
+  // Runs kit_runner.exe with the arguments, its log and results file ours,
+  // and gives its exit code.
+  DWORD runRunner(const std::string& arguments) {
     SetEnvironmentVariableA("KIT_LOG", log().c_str());
     SetEnvironmentVariableA("KIT_RESULTS", results().c_str());
-    std::string commandLine = "\"" + test_program::besideSelf("kit_runner.exe") + "\" one " + name + " " +
-                              std::to_string(seconds) + " \"" + test_program::besideSelf(program) + "\" " +
-                              arguments;
+    std::string commandLine = "\"" + test_program::besideSelf("kit_runner.exe") + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -183,6 +189,51 @@ TEST_F(Runner, AProgramThatCannotStartFails) {
   EXPECT_TRUE(
       std::regex_match(read(results()), std::regex("FAIL missing 0\\.[0-9]s cannot be started: error 2.*\r\n")))
       << read(results());
+}
+
+// "kit_runner run FOLDER" runs every program of the folder's list, whatever
+// failed before, records each, and exits with the folder's verdict: 1 when
+// any program failed. On Windows nothing else watches a kit's run, so
+// run-tests.cmd and the CI take this exit code as the verdict.
+TEST_F(Runner, RunningAFolderRunsEveryProgramAndExitsWithTheVerdict) {
+  // Copies of kit_crasher: the mode a copy takes is its name's last part.
+  const struct {
+    const char* what;
+    std::vector<std::string> programs;
+    DWORD exitCode;
+  } cases[] = {
+      {"every program passes", {"first-pass", "second-pass"}, 0},
+      {"a skip is no failure", {"first-skip", "second-pass"}, 0},
+      {"the first fails, the last passes", {"first-fail", "second-pass", "third-pass"}, 1},
+      {"the last fails", {"first-pass", "second-fail"}, 1},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string folder = dir_ + "\\win" + std::to_string(++number);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    ASSERT_TRUE(CopyFileA(test_program::besideSelf("kit_runner.exe").c_str(), (folder + "\\kit_runner.exe").c_str(),
+                          FALSE));
+    std::string list;
+    for (const std::string& program : c.programs) {
+      ASSERT_TRUE(CopyFileA(test_program::besideSelf("kit_crasher.exe").c_str(),
+                            (folder + "\\" + program + ".exe").c_str(), FALSE));
+      list += program + ".exe 60\r\n";
+    }
+    std::FILE* file = std::fopen((folder + "\\tests.list").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(list.c_str(), file);
+    std::fclose(file);
+    DeleteFileA(results().c_str());
+
+    EXPECT_EQ(runRunner("run \"" + folder + "\""), c.exitCode) << c.what;
+    std::string expected;
+    for (const std::string& program : c.programs) {
+      const std::string mode = program.substr(program.find('-') + 1);
+      expected += (mode == "pass" ? "PASS" : mode == "skip" ? "SKIP" : "FAIL") + std::string(" win") +
+                  std::to_string(number) + "/" + program + " [0-9.]+s.*\r\n";
+    }
+    EXPECT_TRUE(std::regex_match(read(results()), std::regex(expected))) << c.what << "\n" << read(results());
+  }
 }
 
 }  // namespace
