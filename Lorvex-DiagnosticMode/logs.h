@@ -17,7 +17,8 @@ namespace lorvex {
 // written.
 void createTraceLog(const char* path);
 
-// One line of the trace log, when it is open: the text's bytes and CR LF.
+// One line of the trace log, when it is open: the text's bytes and CR LF,
+// in one write at the file's end as it is then.
 void traceLine(const char* text);
 void traceLine(const Text& text);
 
@@ -30,8 +31,8 @@ void closeTraceLog();
 HANDLE openDiagnosticLog(const Text& path);
 
 // The header of a run's record: CR LF, ten hyphens, CR LF, the command line
-// as logged, CR LF. Nothing is reported: a header that can't be written is
-// lost, and the run goes on.
+// as logged, CR LF, in one write. Nothing is reported: a header that can't
+// be written is lost, and the run goes on.
 void writeLogHeader(HANDLE log, const Text& loggedCommandLine);
 
 // Neither null nor INVALID_HANDLE_VALUE.

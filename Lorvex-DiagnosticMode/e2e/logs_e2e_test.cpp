@@ -372,8 +372,12 @@ class LaunchersAtOnce : public ::testing::Test {
   static void SetUpTestSuite() { SetErrorMode(SEM_NOGPFAULTERRORBOX); }
 };
 
+// LORVEX_E2E_AT_ONCE_WRITES=free runs the shipped launcher with free
+// writes under Wine too, to see what Wine's appends do.
 TEST_F(LaunchersAtOnce, KeepEveryTraceLineAndEveryRecordWhole) {
-  const bool serialised = test_program::runningUnderWine();
+  const char* writes = std::getenv("LORVEX_E2E_AT_ONCE_WRITES");
+  const bool serialised = test_program::runningUnderWine() &&
+                          !(writes != nullptr && std::string(writes) == "free");
   const int rounds = atOnceRounds();
   int faulty = 0, brokenTraces = 0, brokenRecords = 0;
   const ULONGLONG begin = GetTickCount64();

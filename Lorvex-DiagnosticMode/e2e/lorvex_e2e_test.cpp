@@ -670,36 +670,103 @@ TEST_F(CodePage, MissingFileMessageNamesTheFileAsWritten) {
   }
 }
 
-// One box that names the directory whole, as Windows names it, and -1;
-// nothing created, traced or started.
+// The launcher in a directory of that name: exactly one box that names the
+// directory whole, as Windows names it, and -1; nothing created, traced or
+// started.
+void expectRefusedIn(const std::wstring& name) {
+  Installation installation("codepage-refused");
+  const std::wstring dir = layOutBelow(installation, name, "-jar client.jar");
+  const std::string startedName = "lorvex-e2e-refused-" + std::to_string(GetCurrentProcessId());
+  HANDLE started = CreateSemaphoreA(nullptr, 0, 1, startedName.c_str());
+  ASSERT_NE(started, nullptr);
+
+  RunResult run = runLauncherIn(dir, L"", {{"LORVEX_STANDIN_STARTED", startedName}});
+
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, kFailed);
+  const std::wstring text =
+      wideFrom("Der Zantiq kann nicht aus dem Verzeichnis\n", kWindows1252) + dir +
+      wideFrom("\ngestartet werden: Sein Name enth\xE4lt Zeichen, die Windows mit der "
+               "eingestellten Sprache f\xFCr Unicode-inkompatible Programme nicht darstellen "
+               "kann.\n\nBitte verschieben Sie das Installationsverzeichnis an einen Ort wie "
+               "C:\\Zantiq.",
+               kWindows1252);
+  expectBoxes(run, {{ansiFrom(text), "Error", text}});
+  EXPECT_FALSE(existsWide(dir + L"\\Zantiq-Portable"));
+  EXPECT_FALSE(installation.exists("Zantiq-Portable"));
+  EXPECT_EQ(WaitForSingleObject(started, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the Java runtime was started";
+  CloseHandle(started);
+}
+
 TEST_F(CodePage, RefusesAWorkingDirectoryTheCodePageCannotName) {
   const std::vector<std::wstring> names = namesTheCodePage(false);
   if (names.empty()) GTEST_SKIP() << "code page " << GetACP() << " holds every name";
   for (const std::wstring& name : names) {
     SCOPED_TRACE(shownName(name));
-    Installation installation("codepage-refused");
-    const std::wstring dir = layOutBelow(installation, name, "-jar client.jar");
-    const std::string startedName = "lorvex-e2e-refused-" + std::to_string(GetCurrentProcessId());
-    HANDLE started = CreateSemaphoreA(nullptr, 0, 1, startedName.c_str());
-    ASSERT_NE(started, nullptr);
+    expectRefusedIn(name);
+  }
+}
 
-    RunResult run = runLauncherIn(dir, L"", {{"LORVEX_STANDIN_STARTED", startedName}});
+// Whether the launcher's first look lets the text through: its conversion
+// into the code page reports no replaced character (UTF-8 reports none).
+bool passesTheFlags(const std::wstring& text) {
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL replaced = FALSE;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text.data(),
+                          static_cast<int>(text.size()), nullptr, 0, nullptr, utf8 ? nullptr : &replaced);
+  return bytes > 0 && !replaced;
+}
 
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, kFailed);
-    const std::wstring text =
-        wideFrom("Der Zantiq kann nicht aus dem Verzeichnis\n", kWindows1252) + dir +
-        wideFrom("\ngestartet werden: Sein Name enth\xE4lt Zeichen, die Windows mit der "
-                 "eingestellten Sprache f\xFCr Unicode-inkompatible Programme nicht darstellen "
-                 "kann.\n\nBitte verschieben Sie das Installationsverzeichnis an einen Ort wie "
-                 "C:\\Zantiq.",
-                 kWindows1252);
-    expectBoxes(run, {{ansiFrom(text), "Error", text}});
-    EXPECT_FALSE(existsWide(dir + L"\\Zantiq-Portable"));
-    EXPECT_FALSE(installation.exists("Zantiq-Portable"));
-    EXPECT_EQ(WaitForSingleObject(started, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-        << "the Java runtime was started";
-    CloseHandle(started);
+// Whether the text's bytes in the code page give it back, unit for unit.
+bool comesBack(const std::wstring& text) {
+  const std::string bytes = ansiFrom(text);
+  std::wstring back(bytes.size() + 1, L'\0');
+  const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                        static_cast<int>(bytes.size()), &back[0],
+                                        static_cast<int>(back.size()));
+  return units > 0 && back.substr(0, static_cast<size_t>(units)) == text;
+}
+
+// Names that pass the first look and that only the round trip shows the code
+// page can't hold, among those this system can give a directory. They
+// differ by system: under a UTF-8 code page half a surrogate pair, which
+// becomes U+FFFD without a word (Windows takes it in a name, Wine doesn't);
+// in Wine's tables of 1253 and 932 (and others) a private-use character
+// that stands for a byte the code page leaves undefined, and that byte
+// converts back to nothing.
+std::vector<std::wstring> namesOnlyTheRoundTripRefuses(const Installation& scratch) {
+  std::vector<std::wstring> candidates = {L"Halb\xD800"};
+  for (wchar_t unit = 0xE000; unit <= 0xF8FF; ++unit) {
+    const std::wstring name = std::wstring(L"Privat") + unit;
+    if (passesTheFlags(name) && !comesBack(name)) {
+      candidates.push_back(name);
+      break;
+    }
+  }
+  std::vector<std::wstring> names;
+  for (const std::wstring& name : candidates) {
+    const std::wstring dir = scratch.widePath(name);
+    if (passesTheFlags(name) && !comesBack(name) && CreateDirectoryW(dir.c_str(), nullptr)) {
+      names.push_back(name);
+      RemoveDirectoryW(dir.c_str());
+    }
+  }
+  return names;
+}
+
+// The two parts of the launcher's check: a name the first look lets
+// through gets the box all the same when it doesn't come back.
+TEST_F(CodePage, RefusesANameThatOnlyTheRoundTripShowsItCannotHold) {
+  Installation scratch("codepage-scratch");
+  const std::vector<std::wstring> names = namesOnlyTheRoundTripRefuses(scratch);
+  if (names.empty())
+    GTEST_SKIP() << "code page " << GetACP()
+                 << ": no name that only the round trip refuses can name a directory here";
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(shownName(name));
+    expectRefusedIn(name);
   }
 }
 
