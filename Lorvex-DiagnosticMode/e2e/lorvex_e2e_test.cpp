@@ -12,189 +12,12 @@
 #include <iterator>
 #include <thread>
 
+#include "expectations.h"
 #include "installation.h"
 #include "test_program.h"
 
 namespace e2e {
 namespace {
-
-using message_boxes::Box;
-
-const DWORD kFailed = 0xFFFFFFFF;  // the launcher's -1
-
-// The information message: 13 lines joined by LF alone, Windows-1252, with
-// two blanks in a row in lines 3 and 13.
-const char* const kInformationLines[] = {
-    "Der Zantiq wird nun im Diagnosemodus gestartet.",
-    "",
-    "Falls ein unerwartetes Problem auftreten sollte oder der  Zantiq abst\xFCrzt,",
-    "wechseln Sie bitte in das DOS Fenster, welches im Hintergrund ge\xF6" "ffnet wurde,",
-    "und dr\xFC" "cken Sie die Tastenkombination \"Strg\" und \"Pause\".",
-    "",
-    "Dadurch wird eine Diagnosedatei erzeugt, die Mervalon die Problembehebung erheblich erleichtert.",
-    "Die erzeugte Diagnosedatei finden Sie im Installationsverzeichnis des Zantiqs.",
-    "Sie beginnt mit \"diagnostic.log...\"",
-    "",
-    "Schicken Sie diese Datei bitte im Anhang einer E-Mail an \"" LORVEX_SUPPORT_EMAIL "\".",
-    "Weitere Informationen k\xF6nnen Sie der Datei \"diagnostic_readme.txt\" entnehmen,",
-    "die sich ebenfalls im  Installationsverzeichnis befindet.",
-};
-
-std::string informationMessage() {
-  std::string text = kInformationLines[0];
-  for (size_t i = 1; i < std::size(kInformationLines); ++i)
-    text += std::string("\n") + kInformationLines[i];
-  return text;
-}
-
-const UINT kWindows1252 = 1252;
-
-// A box as the launcher shows it: its fixed texts are Windows-1252, and a
-// part the system gave (a path, the -c name) is in the ANSI code page. The
-// bytes are what the narrow function reads on a Windows-1252 system, the
-// UTF-16 text what the box holds on any.
-Box framedBox(const std::string& before, const std::string& part, const std::string& after,
-              const std::string& title) {
-  return {before + part + after, title,
-          wideFrom(before, kWindows1252) + wideFrom(part) + wideFrom(after, kWindows1252)};
-}
-
-Box fixedBox(const std::string& text, const std::string& title) {
-  return framedBox(text, "", "", title);
-}
-
-const Box kInformationBox = fixedBox(informationMessage(), "Information");
-const Box kCannotStartBox = fixedBox("Kann die Applikation nicht starten!", "Error");
-
-Box missingFileBox(const std::string& name) {
-  return framedBox("Konnte die Datei ", name, " nicht finden!", "Error");
-}
-
-Box directoryBox(const std::string& path) {
-  return framedBox("Konnte das Verzeichns '", path, "' nicht anlegen!", "Error");
-}
-
-// Lines as a log holds them: each followed by CR LF.
-std::string lines(const std::vector<std::string>& texts) {
-  std::string bytes;
-  for (const std::string& text : texts) bytes += text + "\r\n";
-  return bytes;
-}
-
-// The Java runtime's path as the command line starts: enclosed in quotes
-// when the installation's path holds a blank or tab, bare otherwise.
-std::string javaPath(const std::string& dir) {
-  std::string java = dir + "\\java\\bin\\java.exe";
-  bool blank = java.find_first_of(" \t") != std::string::npos;
-  return blank ? "\"" + java + "\"" : java;
-}
-
-std::string commandLine(const std::string& dir, const std::string& argumentText) {
-  return javaPath(dir) + " " + argumentText;
-}
-
-std::string commandLine(const Installation& installation, const std::string& argumentText) {
-  return commandLine(installation.dir(), argumentText);
-}
-
-std::string header(const std::string& commandLine) {
-  return "\r\n----------\r\n" + commandLine + "\r\n";
-}
-
-// What the stand-in writes when it runs with this command line and argv.
-std::string standInReport(const std::string& commandLine, const std::vector<std::string>& argv) {
-  std::vector<std::string> report = {"cmdline=[" + commandLine + "]"};
-  for (size_t i = 0; i < argv.size(); ++i)
-    report.push_back("argv[" + std::to_string(i) + "]=[" + argv[i] + "]");
-  report.push_back("stderr=[stand-in]");
-  return lines(report);
-}
-
-struct TraceParts {
-  std::vector<std::string> scan;  // the lines of the argument scan
-  std::string propertyFile = kPropertyFile;
-  std::string created = "file created!";
-  bool started = true;
-};
-
-// The trace's own parts of a run with "-c other.properties".
-TraceParts otherFileParts() {
-  TraceParts parts;
-  parts.scan = {"load another property file", "extract property", "other.properties"};
-  parts.propertyFile = "other.properties";
-  return parts;
-}
-
-// The trace of a run in that working directory that reaches the launch of
-// the Java runtime.
-std::string launchTrace(const std::string& dir, const TraceParts& parts) {
-  std::vector<std::string> trace = {"Starting ...", "check for params"};
-  trace.insert(trace.end(), parts.scan.begin(), parts.scan.end());
-  std::vector<std::string> rest = {"try to load the properties",
-                                   "load property file",
-                                   parts.propertyFile,
-                                   "execute command",
-                                   "dir exists: ",
-                                   dir + "\\Zantiq-Portable",
-                                   "dir exists: ",
-                                   dir + "\\Zantiq-Portable\\zantiq",
-                                   "diagnostic.log path created!",
-                                   dir + "\\Zantiq-Portable\\zantiq\\diagnostic.log.",
-                                   "try to create file",
-                                   parts.created,
-                                   "try to create process"};
-  trace.insert(trace.end(), rest.begin(), rest.end());
-  if (parts.started) trace.push_back("process created");
-  return lines(trace);
-}
-
-std::string launchTrace(const Installation& installation, const TraceParts& parts) {
-  return launchTrace(installation.dir(), parts);
-}
-
-// Compares two byte texts; a long one is shown only around its first
-// difference, so that a failure stays readable.
-::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  if (actual.size() + expected.size() < 4000)
-    return ::testing::AssertionFailure() << "actual:\n"
-                                         << ::testing::PrintToString(actual) << "\nexpected:\n"
-                                         << ::testing::PrintToString(expected);
-  size_t at =
-      std::mismatch(actual.begin(), actual.begin() + std::min(actual.size(), expected.size()),
-                    expected.begin())
-          .first -
-      actual.begin();
-  size_t from = at < 60 ? 0 : at - 60;
-  return ::testing::AssertionFailure()
-         << actual.size() << " bytes, expected " << expected.size() << "; first difference at "
-         << at << ":\nactual:   " << ::testing::PrintToString(actual.substr(from, 160))
-         << "\nexpected: " << ::testing::PrintToString(expected.substr(from, 160));
-}
-
-// Each box as it reads in UTF-16, on any ANSI code page; on a Windows-1252
-// system also byte for byte as the narrow function reads it.
-void expectBoxes(const RunResult& run, const std::vector<Box>& expected) {
-  std::string shown;
-  for (const Box& box : run.boxes) shown += "\n  " + box.title + ": " + box.text.substr(0, 200);
-  ASSERT_EQ(run.boxes.size(), expected.size()) << "boxes shown:" << shown;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_TRUE(run.boxes[i].wideText == expected[i].wideText)
-        << "box " << i << "\nactual:   " << ::testing::PrintToString(run.boxes[i].wideText.substr(0, 300))
-        << "\nexpected: " << ::testing::PrintToString(expected[i].wideText.substr(0, 300));
-    if (GetACP() == kWindows1252) {
-      EXPECT_TRUE(sameBytes(run.boxes[i].text, expected[i].text)) << "box " << i;
-    }
-    EXPECT_EQ(run.boxes[i].title, expected[i].title) << "box " << i;
-  }
-}
-
-// The launcher, the stand-in Java runtime and this property file.
-void equip(const Installation& installation, const std::string& properties) {
-  installation.copyLauncher();
-  installation.copyJava();
-  installation.write(kPropertyFile, properties);
-}
 
 class Launcher : public ::testing::Test {
  protected:
@@ -649,48 +472,6 @@ TEST_F(Launcher, RefusesAPropertyFileTooLargeForAnyCommandLineInBoundedMemory) {
   }
 }
 
-// Whether `log` is the pieces of `a` and of `b` interleaved, each in its own
-// order, every piece whole: what two processes appending at once may leave.
-bool isInterleaving(const std::string& log, const std::vector<std::string>& a,
-                    const std::vector<std::string>& b) {
-  // The ways to match the log so far: pieces of a taken, pieces of b taken,
-  // bytes of the log matched. Identical pieces of both keep more than one
-  // way open.
-  struct Way {
-    size_t a, b, at;
-    bool operator==(const Way& o) const { return a == o.a && b == o.b; }
-  };
-  std::vector<Way> ways = {{0, 0, 0}}, next;
-  for (size_t step = 0; step < a.size() + b.size(); ++step) {
-    next.clear();
-    for (const Way& way : ways) {
-      if (way.a < a.size() && log.compare(way.at, a[way.a].size(), a[way.a]) == 0) {
-        Way taken = {way.a + 1, way.b, way.at + a[way.a].size()};
-        if (std::find(next.begin(), next.end(), taken) == next.end()) next.push_back(taken);
-      }
-      if (way.b < b.size() && log.compare(way.at, b[way.b].size(), b[way.b]) == 0) {
-        Way taken = {way.a, way.b + 1, way.at + b[way.b].size()};
-        if (std::find(next.begin(), next.end(), taken) == next.end()) next.push_back(taken);
-      }
-    }
-    ways.swap(next);
-    if (ways.empty()) return false;
-  }
-  return ways.front().at == log.size();
-}
-
-// The pieces one launcher and its stand-in append, each in one write: the
-// header's three writes, then the stand-in's lines.
-std::vector<std::string> appendedPieces(const std::string& command, const std::string& output) {
-  std::vector<std::string> pieces = {"\r\n----------\r\n", command, "\r\n"};
-  for (size_t at = 0; at < output.size();) {
-    size_t end = output.find("\r\n", at) + 2;
-    pieces.push_back(output.substr(at, end - at));
-    at = end;
-  }
-  return pieces;
-}
-
 // Two launchers on the same day share one diagnostic log. Both open it
 // before either Java runtime writes; then both stand-ins write their bursts
 // at the same moment. On Windows every write through the append-only handle
@@ -752,8 +533,8 @@ TEST_F(Launcher, LosesNoLineWhenTwoLaunchersShareTheDayLog) {
                     std::to_string(kBurst) + "\r\n";
   }
   if (!serialised) {
-    EXPECT_TRUE(isInterleaving(log, appendedPieces(commands[0], outputs[0]),
-                               appendedPieces(commands[1], outputs[1])))
+    EXPECT_TRUE(isInterleaving(log, {appendedPieces(commands[0], outputs[0]),
+                                     appendedPieces(commands[1], outputs[1])}))
         << "log of " << log.size() << " bytes, expected " << headers[0].size() + headers[1].size() +
                                                                 outputs[0].size() + outputs[1].size()
         << " in whole writes of both";
@@ -889,36 +670,103 @@ TEST_F(CodePage, MissingFileMessageNamesTheFileAsWritten) {
   }
 }
 
-// One box that names the directory whole, as Windows names it, and -1;
-// nothing created, traced or started.
+// The launcher in a directory of that name: exactly one box that names the
+// directory whole, as Windows names it, and -1; nothing created, traced or
+// started.
+void expectRefusedIn(const std::wstring& name) {
+  Installation installation("codepage-refused");
+  const std::wstring dir = layOutBelow(installation, name, "-jar client.jar");
+  const std::string startedName = "lorvex-e2e-refused-" + std::to_string(GetCurrentProcessId());
+  HANDLE started = CreateSemaphoreA(nullptr, 0, 1, startedName.c_str());
+  ASSERT_NE(started, nullptr);
+
+  RunResult run = runLauncherIn(dir, L"", {{"LORVEX_STANDIN_STARTED", startedName}});
+
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, kFailed);
+  const std::wstring text =
+      wideFrom("Der Zantiq kann nicht aus dem Verzeichnis\n", kWindows1252) + dir +
+      wideFrom("\ngestartet werden: Sein Name enth\xE4lt Zeichen, die Windows mit der "
+               "eingestellten Sprache f\xFCr Unicode-inkompatible Programme nicht darstellen "
+               "kann.\n\nBitte verschieben Sie das Installationsverzeichnis an einen Ort wie "
+               "C:\\Zantiq.",
+               kWindows1252);
+  expectBoxes(run, {{ansiFrom(text), "Error", text}});
+  EXPECT_FALSE(existsWide(dir + L"\\Zantiq-Portable"));
+  EXPECT_FALSE(installation.exists("Zantiq-Portable"));
+  EXPECT_EQ(WaitForSingleObject(started, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the Java runtime was started";
+  CloseHandle(started);
+}
+
 TEST_F(CodePage, RefusesAWorkingDirectoryTheCodePageCannotName) {
   const std::vector<std::wstring> names = namesTheCodePage(false);
   if (names.empty()) GTEST_SKIP() << "code page " << GetACP() << " holds every name";
   for (const std::wstring& name : names) {
     SCOPED_TRACE(shownName(name));
-    Installation installation("codepage-refused");
-    const std::wstring dir = layOutBelow(installation, name, "-jar client.jar");
-    const std::string startedName = "lorvex-e2e-refused-" + std::to_string(GetCurrentProcessId());
-    HANDLE started = CreateSemaphoreA(nullptr, 0, 1, startedName.c_str());
-    ASSERT_NE(started, nullptr);
+    expectRefusedIn(name);
+  }
+}
 
-    RunResult run = runLauncherIn(dir, L"", {{"LORVEX_STANDIN_STARTED", startedName}});
+// Whether the launcher's first look lets the text through: its conversion
+// into the code page reports no replaced character (UTF-8 reports none).
+bool passesTheFlags(const std::wstring& text) {
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL replaced = FALSE;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text.data(),
+                          static_cast<int>(text.size()), nullptr, 0, nullptr, utf8 ? nullptr : &replaced);
+  return bytes > 0 && !replaced;
+}
 
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, kFailed);
-    const std::wstring text =
-        wideFrom("Der Zantiq kann nicht aus dem Verzeichnis\n", kWindows1252) + dir +
-        wideFrom("\ngestartet werden: Sein Name enth\xE4lt Zeichen, die Windows mit der "
-                 "eingestellten Sprache f\xFCr Unicode-inkompatible Programme nicht darstellen "
-                 "kann.\n\nBitte verschieben Sie das Installationsverzeichnis an einen Ort wie "
-                 "C:\\Zantiq.",
-                 kWindows1252);
-    expectBoxes(run, {{ansiFrom(text), "Error", text}});
-    EXPECT_FALSE(existsWide(dir + L"\\Zantiq-Portable"));
-    EXPECT_FALSE(installation.exists("Zantiq-Portable"));
-    EXPECT_EQ(WaitForSingleObject(started, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-        << "the Java runtime was started";
-    CloseHandle(started);
+// Whether the text's bytes in the code page give it back, unit for unit.
+bool comesBack(const std::wstring& text) {
+  const std::string bytes = ansiFrom(text);
+  std::wstring back(bytes.size() + 1, L'\0');
+  const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                        static_cast<int>(bytes.size()), &back[0],
+                                        static_cast<int>(back.size()));
+  return units > 0 && back.substr(0, static_cast<size_t>(units)) == text;
+}
+
+// Names that pass the first look and that only the round trip shows the code
+// page can't hold, among those this system can give a directory. They
+// differ by system: under a UTF-8 code page half a surrogate pair, which
+// becomes U+FFFD without a word (Windows takes it in a name, Wine doesn't);
+// in Wine's tables of 1253 and 932 (and others) a private-use character
+// that stands for a byte the code page leaves undefined, and that byte
+// converts back to nothing.
+std::vector<std::wstring> namesOnlyTheRoundTripRefuses(const Installation& scratch) {
+  std::vector<std::wstring> candidates = {L"Halb\xD800"};
+  for (wchar_t unit = 0xE000; unit <= 0xF8FF; ++unit) {
+    const std::wstring name = std::wstring(L"Privat") + unit;
+    if (passesTheFlags(name) && !comesBack(name)) {
+      candidates.push_back(name);
+      break;
+    }
+  }
+  std::vector<std::wstring> names;
+  for (const std::wstring& name : candidates) {
+    const std::wstring dir = scratch.widePath(name);
+    if (passesTheFlags(name) && !comesBack(name) && CreateDirectoryW(dir.c_str(), nullptr)) {
+      names.push_back(name);
+      RemoveDirectoryW(dir.c_str());
+    }
+  }
+  return names;
+}
+
+// The two parts of the launcher's check: a name the first look lets
+// through gets the box all the same when it doesn't come back.
+TEST_F(CodePage, RefusesANameThatOnlyTheRoundTripShowsItCannotHold) {
+  Installation scratch("codepage-scratch");
+  const std::vector<std::wstring> names = namesOnlyTheRoundTripRefuses(scratch);
+  if (names.empty())
+    GTEST_SKIP() << "code page " << GetACP()
+                 << ": no name that only the round trip refuses can name a directory here";
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(shownName(name));
+    expectRefusedIn(name);
   }
 }
 
@@ -954,11 +802,14 @@ TEST_F(CodePage, RunsInAWorkingDirectoryTheCodePageCanName) {
 // other has just made: both show the information message alone, both start
 // their Java runtime, and the day's log holds both records whole.
 
-// LORVEX_E2E_RACE_REPEATS, 20 when unset (the long run takes 200).
+// LORVEX_E2E_RACE_REPEATS, 5 when unset (the long run takes 200). The
+// fault a race may show now and then is shown every time by
+// ADirectoryThatAppearsAfterTheLookCountsAsCreated; these repeats are the
+// race as it comes.
 int raceRepeats() {
   const char* text = std::getenv("LORVEX_E2E_RACE_REPEATS");
   const int repeats = text != nullptr ? std::atoi(text) : 0;
-  return repeats > 0 ? repeats : 20;
+  return repeats > 0 ? repeats : 5;
 }
 
 // What went wrong in one race, "" when nothing did.
@@ -1040,6 +891,31 @@ class LauncherRace : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { SetErrorMode(SEM_NOGPFAULTERRORBOX); }
 };
+
+// The race at its worst moment, every time: the test build's look
+// (GetFileAttributesA) finds each directory missing, and the directory is
+// made right after it, before the launcher's own creation, as the other
+// launcher could. Both directories count as created: no box but the
+// information message, and a normal run.
+TEST_F(LauncherRace, ADirectoryThatAppearsAfterTheLookCountsAsCreated) {
+  Installation installation("appears");
+  equipHooked(installation, "-jar client.jar");
+
+  RunResult run = installation.runLauncher(
+      "", hookReport(installation, {{"LORVEX_HOOK_DIRECTORY_APPEARS", "1"}}));
+
+  EXPECT_EQ(run.exitCode, 0u);
+  expectBoxes(run, {kInformationBox});
+  EXPECT_EQ(readHookReport(installation).appeared,
+            (std::vector<std::string>{installation.path("Zantiq-Portable"),
+                                      installation.path("Zantiq-Portable\\zantiq")}));
+  EXPECT_TRUE(sameBytes(installation.read(kTraceLog), launchTrace(installation, {})));
+  const std::string command = commandLine(installation, "-jar client.jar ");
+  EXPECT_TRUE(sameBytes(
+      installation.diagnosticLog(run),
+      header(command) + standInReport(command, {installation.path("java\\bin\\java.exe"),
+                                                "-jar", "client.jar"})));
+}
 
 TEST_F(LauncherRace, TwoLaunchersStartedAtOnceShowNoFalseError) {
   const int repeats = raceRepeats();

@@ -85,4 +85,15 @@ Outcome pressUntilExit(HANDLE process, DWORD timeoutMs,
   }
 }
 
+bool waitForBox(HANDLE process, DWORD timeoutMs) {
+  const DWORD processId = GetProcessId(process);
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (!visibleBoxes(processId).empty()) return true;
+    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return false;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(kPollMs);
+  }
+}
+
 }  // namespace message_boxes

@@ -34,4 +34,9 @@ struct Outcome {
 Outcome pressUntilExit(HANDLE process, DWORD timeoutMs,
                        const std::function<void()>& whileRunning = nullptr);
 
+// Waits, pressing nothing, until the process shows a message box; false when
+// it ended or timeoutMs passed first. A test holds a program at its box this
+// way while another runs.
+bool waitForBox(HANDLE process, DWORD timeoutMs);
+
 }  // namespace message_boxes
