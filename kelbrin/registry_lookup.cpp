@@ -17,7 +17,7 @@ const wchar_t* javaUnits(const char* text, NameRoom& room) {
   return units;
 }
 
-const wchar_t* ansiReading(const char* text, NameRoom& room) {
+const wchar_t* ansiReading(const char* text, NameBytesRoom& room) {
   const std::size_t length = std::strlen(text);
   if (length >= INT_MAX) return nullptr;
   const int size = static_cast<int>(length);

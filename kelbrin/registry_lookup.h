@@ -19,6 +19,10 @@
 // Room for a name or a path in UTF-16 with its terminator: on the stack up to
 // 256 characters, on the heap beyond.
 using NameRoom = Scratch<wchar_t, 257>;
+// Room for the ANSI reading of a name's bytes with its terminator: on the
+// stack up to the bytes of 256 characters (three bytes each at most), on the
+// heap beyond.
+using NameBytesRoom = Scratch<wchar_t, 3 * 256 + 1>;
 
 // The Java string whose modified UTF-8 bytes `text` holds, as its own UTF-16
 // units and a terminator. Null when it holds U+0000, which a terminated text
@@ -28,7 +32,7 @@ const wchar_t* javaUnits(const char* text, NameRoom& room);
 // `text` as the ANSI functions read a name: each byte, or byte pair, as the
 // character it is in the ANSI code page; terminated. Null when the heap has
 // no room.
-const wchar_t* ansiReading(const char* text, NameRoom& room);
+const wchar_t* ansiReading(const char* text, NameBytesRoom& room);
 
 // The second lookup, in a frame of its own: the room for the UTF-16 is on the
 // stack only while it runs, never in the calling native's frame.

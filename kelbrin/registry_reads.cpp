@@ -77,7 +77,7 @@ bool readValue(HKEY root, const char* path, const char* name, ReadSpace* space, 
   LONG status = lookUpExisting(
       name,
       [&] {
-        NameRoom room;
+        NameBytesRoom room;
         const wchar_t* asRead = ansiReading(name, room);
         return asRead != nullptr ? query(asRead) : static_cast<LONG>(ERROR_OUTOFMEMORY);
       },

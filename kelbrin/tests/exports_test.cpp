@@ -114,92 +114,118 @@ void writeWide(HKEY key, const std::wstring& name, DWORD type, const std::wstrin
                  static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
+std::u16string units(std::size_t count, char16_t unit) { return std::u16string(count, unit); }
+
 }  // namespace
 
 // Text longer than a native's room on the stack goes into blocks of the
 // process heap, each as large as the text needs with its terminator, each
 // given back before the native returns. The watch places every block right
 // before a page of no access: a write one element past a block's end ends
-// the test program at once, every run. A block the heap refuses makes the
-// native give its failure value, with nothing pending.
+// the test program at once, every run. The cases come in pairs at each
+// room's edge: the longest text that fits it takes no block, one element
+// more takes one. A block the heap refuses makes the native give its failure
+// value, with nothing pending.
 TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
   ASSERT_NE(kelbrinModule(), nullptr);
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI forms' sizes are spelled for Windows-1252";
   fake_jni::FakeJvm jvm;
   JNIEnv* env = jvm.env();
   const Natives& n = kelbrin();
-  std::string path = "Software\\KelbrinTests-" + std::to_string(GetCurrentProcessId()) + "-heap-blocks";
+  const std::string path = "Software\\KelbrinTests-" + std::to_string(GetCurrentProcessId()) + "-heap-blocks";
   jobject key = jvm.registryKey(path.c_str(), static_cast<jint>(0x80000001u));
-  const std::string raw6000 = path + "\\ansi6000", raw9000 = path + "\\long9000";
-  jobject key6000 = jvm.registryKey(raw6000.c_str(), static_cast<jint>(0x80000001u));
-  jobject key9000 = jvm.registryKey(raw9000.c_str(), static_cast<jint>(0x80000001u));
   HKEY raw;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
             ERROR_SUCCESS);
-  const std::string ansi(16000, '\xE4');  // Windows-1252: 16,000 times \u00E4
-  RegSetValueExA(raw, "ansi", 0, REG_BINARY, reinterpret_cast<const BYTE*>(ansi.data()), 16000);
-  // 6,000 umlauts fit the stack buffer as UTF-16 (12,000 bytes), but their
-  // ANSI form (6,001 bytes) not beside them; 9,000 don't fit as UTF-16.
-  writeWide(raw, L"umlauts6000", REG_SZ, std::wstring(6000, L'\u00E4'));
-  writeWide(raw, L"umlauts9000", REG_SZ, std::wstring(9000, L'\u00E4'));
-  RegCloseKey(raw);
-  for (const auto& [below, name] : {std::pair{raw6000, std::wstring(6000, L'\u00F6')},
-                                    std::pair{raw9000, std::wstring(9000, L'\u00F6')}}) {
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, below.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
-              ERROR_SUCCESS);
-    writeWide(raw, name, REG_SZ, L"x");
-    RegCloseKey(raw);
+  // Data of another type, decoded from Windows-1252 (0xE4 is \u00E4).
+  for (std::size_t count : {5333u, 5334u, 16000u}) {
+    const std::string bytes(count, '\xE4');
+    RegSetValueExA(raw, ("bytes" + std::to_string(count)).c_str(), 0, REG_BINARY,
+                   reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(count));
   }
-  const bool cp1252 = GetACP() == 1252;
-
-  const struct {
-    const char* what;
+  // Text as another program stores it.
+  for (std::size_t count : {5333u, 5334u, 9000u})
+    writeWide(raw, L"umlauts" + std::to_wstring(count), REG_SZ, std::wstring(count, L'\u00E4'));
+  for (std::size_t count : {8000u, 8001u}) writeWide(raw, L"ascii" + std::to_wstring(count), REG_SZ, std::wstring(count, L'a'));
+  RegCloseKey(raw);
+  // Keys with one value each, named by another program.
+  auto keyWithName = [&](const std::string& below, const std::u16string& name) {
+    const std::string keyPath = path + "\\" + below;
+    HKEY k;
+    RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    writeWide(k, std::wstring(name.begin(), name.end()), REG_SZ, L"x");
+    RegCloseKey(k);
+    return jvm.registryKey(keyPath.c_str(), static_cast<jint>(0x80000001u));
+  };
+  auto read = [&](const char* name) { return jvm.utf16(n.getValue(env, key, jvm.string(name))); };
+  auto list = [&](jobject k) {
+    jobjectArray names = n.getValuesNames(env, k);
+    return names != nullptr ? jvm.utf16Strings(names) : Names16{};
+  };
+  struct Case {
+    std::string what;
     std::function<bool()> succeeded;
     bool result;  // when the heap gives every block
     std::vector<std::size_t> least;  // the bytes each block needs at least: the text with its terminator
-  } cases[] = {
-      {"getHwnd of a title of 1,000 units",
-       [&] { return n.getHwnd(env, nullptr, jvm.utf16String(std::u16string(1000, u'\u00F6'))) != 0; }, false,
-       {1001 * 2}},
-      {"getValue of 16,000 ANSI bytes, decoded",
-       [&] { return jvm.utf16(n.getValue(env, key, jvm.string("ansi"))) == std::u16string(16000, u'\u00E4'); },
-       cp1252, {16000 * 2}},
-      {"getValue of 6,000 umlauts, their ANSI form",
-       [&] {
-         return jvm.utf16(n.getValue(env, key, jvm.string("umlauts6000"))) == std::u16string(6000, u'\u00E4');
-       },
-       true, {cp1252 ? 6001u : 0u}},
-      {"getValue of 9,000 umlauts, read again on the heap",
-       [&] {
-         return jvm.utf16(n.getValue(env, key, jvm.string("umlauts9000"))) == std::u16string(9000, u'\u00E4');
-       },
-       true, {9001 * 2}},
-      {"getValuesNames of a name of 6,000 umlauts, its ANSI form",
-       [&] { return listed(jvm, n.getValuesNames(env, key6000)) == Names16{std::u16string(6000, u'\u00F6')}; },
-       true, {cp1252 ? 6001u : 0u}},
-      {"getValuesNames of a name of 9,000 umlauts, read again on the heap",
-       [&] { return listed(jvm, n.getValuesNames(env, key9000)) == Names16{std::u16string(9000, u'\u00F6')}; },
-       true, {9001 * 2}},
-      // The name read as the ANSI functions read its bytes, then its UTF-16.
-      {"getValue by a name of 600 umlauts, looked up twice",
-       [&] { return n.getValue(env, key, jvm.utf16String(std::u16string(600, u'\u00F6'))) != nullptr; }, false,
-       {1201 * 2, 601 * 2}},
-      {"deleteValue by a name of 600 umlauts, looked up twice",
-       [&] { return n.deleteValue(env, key, jvm.utf16String(std::u16string(600, u'\u00F6'))); }, false, {601 * 2}},
   };
-  for (const auto& c : cases) {
-    std::vector<std::size_t> least;
-    for (std::size_t size : c.least)
-      if (size > 0) least.push_back(size);
-    const int blocks = static_cast<int>(least.size());
+  const Case cases[] = {
+      // The title's UTF-16: 511 units and the terminator on the stack.
+      {"getHwnd of a title of 511 units",
+       [&] { return n.getHwnd(env, nullptr, jvm.utf16String(units(511, u'\u00F6'))) != 0; }, false, {}},
+      {"getHwnd of a title of 512 units",
+       [&] { return n.getHwnd(env, nullptr, jvm.utf16String(units(512, u'\u00F6'))) != 0; }, false, {513 * 2}},
+      // Bytes decoded: their units beside them in the stack buffer.
+      {"getValue of 5,333 bytes, decoded", [&] { return read("bytes5333") == units(5333, u'\u00E4'); }, true, {}},
+      {"getValue of 5,334 bytes, decoded", [&] { return read("bytes5334") == units(5334, u'\u00E4'); }, true,
+       {5334 * 2}},
+      {"getValue of 16,000 bytes, decoded", [&] { return read("bytes16000") == units(16000, u'\u00E4'); }, true,
+       {16000 * 2}},
+      // Text: its ANSI form beside it in the stack buffer.
+      {"getValue of 5,333 umlauts", [&] { return read("umlauts5333") == units(5333, u'\u00E4'); }, true, {}},
+      {"getValue of 5,334 umlauts, their ANSI form", [&] { return read("umlauts5334") == units(5334, u'\u00E4'); },
+       true, {5335}},
+      // Text beyond the stack buffer, read again into one heap block that
+      // also holds its ANSI form.
+      {"getValue of 8,000 characters", [&] { return read("ascii8000") == units(8000, u'a'); }, true, {}},
+      {"getValue of 8,001 characters, read again on the heap",
+       [&] { return read("ascii8001") == units(8001, u'a'); }, true, {8002 * 2}},
+      {"getValue of 9,000 umlauts, read again on the heap",
+       [&] { return read("umlauts9000") == units(9000, u'\u00E4'); }, true, {9001 * 2}},
+      // Names, as the text above.
+      {"getValuesNames of a name of 5,333 umlauts",
+       [&, k = keyWithName("n5333", units(5333, u'\u00F6'))] { return list(k) == Names16{units(5333, u'\u00F6')}; },
+       true, {}},
+      {"getValuesNames of a name of 5,334 umlauts, its ANSI form",
+       [&, k = keyWithName("n5334", units(5334, u'\u00F6'))] { return list(k) == Names16{units(5334, u'\u00F6')}; },
+       true, {5335}},
+      {"getValuesNames of a name of 8,000 characters",
+       [&, k = keyWithName("n8000", units(8000, u'n'))] { return list(k) == Names16{units(8000, u'n')}; }, true, {}},
+      {"getValuesNames of a name of 8,001 characters, read again on the heap",
+       [&, k = keyWithName("n8001", units(8001, u'n'))] { return list(k) == Names16{units(8001, u'n')}; }, true,
+       {8002 * 2}},
+      // A name looked up twice: its bytes as the ANSI functions read them
+      // (up to 768 units on the stack), then its UTF-16 (up to 256).
+      {"getValue by a name of 256 umlauts",
+       [&] { return n.getValue(env, key, jvm.utf16String(units(256, u'\u00F6'))) != nullptr; }, false, {}},
+      {"getValue by a name of 257 umlauts",
+       [&] { return n.getValue(env, key, jvm.utf16String(units(257, u'\u00F6'))) != nullptr; }, false, {258 * 2}},
+      {"getValue by a name of 257 CJK characters (771 bytes)",
+       [&] { return n.getValue(env, key, jvm.utf16String(units(257, u'\u4E2D'))) != nullptr; }, false,
+       {772 * 2, 258 * 2}},
+      {"deleteValue by a name of 257 umlauts",
+       [&] { return n.deleteValue(env, key, jvm.utf16String(units(257, u'\u00F6'))); }, false, {258 * 2}},
+  };
+  for (const Case& c : cases) {
+    const int blocks = static_cast<int>(c.least.size());
     for (int refused = 0; refused <= blocks; ++refused) {
-      const std::string what = std::string(c.what) + ", block " + std::to_string(refused) + " refused";
+      const std::string what = c.what + ", block " + std::to_string(refused) + " refused";
       HeapWatch watch(kelbrinModule());
       ASSERT_GE(watch.installed(), 3);
       watch.refuse(refused);
       EXPECT_EQ(c.succeeded(), refused == 0 && c.result) << what;
       ASSERT_EQ(watch.asked().size(), static_cast<std::size_t>(refused == 0 ? blocks : refused)) << what;
       for (std::size_t i = 0; i < watch.asked().size(); ++i)
-        EXPECT_GE(watch.asked()[i], least[i]) << what << ": block " << i + 1;
+        EXPECT_GE(watch.asked()[i], c.least[i]) << what << ": block " << i + 1;
       EXPECT_EQ(watch.blocksFreed(), watch.blocksHandedOut()) << what;
       EXPECT_EQ(watch.cRuntimeCalls(), 0) << what;
       EXPECT_EQ(jvm.pendingException(), "") << what;
