@@ -69,13 +69,14 @@ TEST(StartAsAdminHeap, StringsBeyondTheStackTakeBlocksOfTheirSizeGivenBack) {
       const jboolean started = startAsAdmin()(jvm.env(), nullptr, 0, jvm.utf16String(file),
                                               jvm.utf16String(parameters), jvm.utf16String(directory));
       EXPECT_EQ(started, refused == 0 ? JNI_TRUE : JNI_FALSE) << what;
-      ASSERT_EQ(watch.asked().size(), static_cast<std::size_t>(refused == 0 ? blocks : refused)) << what;
+      EXPECT_EQ(watch.asked().size(), static_cast<std::size_t>(refused == 0 ? blocks : refused)) << what;
       for (std::size_t size : watch.asked()) EXPECT_GE(size, least) << what;
       EXPECT_EQ(watch.blocksFreed(), watch.blocksHandedOut()) << what;
       EXPECT_EQ(watch.cRuntimeCalls(), 0) << what;
       EXPECT_EQ(jvm.pendingException(), "") << what;
       if (refused == 0) {
-        ASSERT_EQ(requests.size(), 1u) << what;
+        EXPECT_EQ(requests.size(), 1u) << what;
+        if (requests.size() != 1) continue;
         EXPECT_EQ(requests[0].file, wide(file)) << what;
         EXPECT_EQ(requests[0].parameters, wide(parameters)) << what;
         EXPECT_EQ(requests[0].directory, wide(directory)) << what;

@@ -144,7 +144,7 @@ TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
                    reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(count));
   }
   // Text as another program stores it.
-  for (std::size_t count : {5333u, 5334u, 9000u})
+  for (std::size_t count : {5333u, 5334u, 7000u, 9000u})
     writeWide(raw, L"umlauts" + std::to_wstring(count), REG_SZ, std::wstring(count, L'\u00E4'));
   for (std::size_t count : {8000u, 8001u}) writeWide(raw, L"ascii" + std::to_wstring(count), REG_SZ, std::wstring(count, L'a'));
   RegCloseKey(raw);
@@ -174,6 +174,8 @@ TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
        [&] { return n.getHwnd(env, nullptr, jvm.utf16String(units(511, u'\u00F6'))) != 0; }, false, {}},
       {"getHwnd of a title of 512 units",
        [&] { return n.getHwnd(env, nullptr, jvm.utf16String(units(512, u'\u00F6'))) != 0; }, false, {513 * 2}},
+      {"getHwnd of a title of 1,000 units",
+       [&] { return n.getHwnd(env, nullptr, jvm.utf16String(units(1000, u'\u00F6'))) != 0; }, false, {1001 * 2}},
       // Bytes decoded: their units beside them in the stack buffer.
       {"getValue of 5,333 bytes, decoded", [&] { return read("bytes5333") == units(5333, u'\u00E4'); }, true, {}},
       {"getValue of 5,334 bytes, decoded", [&] { return read("bytes5334") == units(5334, u'\u00E4'); }, true,
@@ -184,6 +186,8 @@ TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
       {"getValue of 5,333 umlauts", [&] { return read("umlauts5333") == units(5333, u'\u00E4'); }, true, {}},
       {"getValue of 5,334 umlauts, their ANSI form", [&] { return read("umlauts5334") == units(5334, u'\u00E4'); },
        true, {5335}},
+      {"getValue of 7,000 umlauts, their ANSI form", [&] { return read("umlauts7000") == units(7000, u'\u00E4'); },
+       true, {7001}},
       // Text beyond the stack buffer, read again into one heap block that
       // also holds its ANSI form.
       {"getValue of 8,000 characters", [&] { return read("ascii8000") == units(8000, u'a'); }, true, {}},
@@ -198,6 +202,9 @@ TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
       {"getValuesNames of a name of 5,334 umlauts, its ANSI form",
        [&, k = keyWithName("n5334", units(5334, u'\u00F6'))] { return list(k) == Names16{units(5334, u'\u00F6')}; },
        true, {5335}},
+      {"getValuesNames of a name of 7,000 umlauts, its ANSI form",
+       [&, k = keyWithName("n7000", units(7000, u'\u00F6'))] { return list(k) == Names16{units(7000, u'\u00F6')}; },
+       true, {7001}},
       {"getValuesNames of a name of 8,000 characters",
        [&, k = keyWithName("n8000", units(8000, u'n'))] { return list(k) == Names16{units(8000, u'n')}; }, true, {}},
       {"getValuesNames of a name of 8,001 characters, read again on the heap",
@@ -212,6 +219,9 @@ TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
       {"getValue by a name of 257 CJK characters (771 bytes)",
        [&] { return n.getValue(env, key, jvm.utf16String(units(257, u'\u4E2D'))) != nullptr; }, false,
        {772 * 2, 258 * 2}},
+      {"getValue by a name of 600 umlauts (1,200 bytes)",
+       [&] { return n.getValue(env, key, jvm.utf16String(units(600, u'\u00F6'))) != nullptr; }, false,
+       {1201 * 2, 601 * 2}},
       {"deleteValue by a name of 257 umlauts",
        [&] { return n.deleteValue(env, key, jvm.utf16String(units(257, u'\u00F6'))); }, false, {258 * 2}},
   };
@@ -223,8 +233,8 @@ TEST(Exports, LongTextTakesHeapBlocksOfItsSizeGivenBackOnEveryPath) {
       ASSERT_GE(watch.installed(), 3);
       watch.refuse(refused);
       EXPECT_EQ(c.succeeded(), refused == 0 && c.result) << what;
-      ASSERT_EQ(watch.asked().size(), static_cast<std::size_t>(refused == 0 ? blocks : refused)) << what;
-      for (std::size_t i = 0; i < watch.asked().size(); ++i)
+      EXPECT_EQ(watch.asked().size(), static_cast<std::size_t>(refused == 0 ? blocks : refused)) << what;
+      for (std::size_t i = 0; i < watch.asked().size() && i < c.least.size(); ++i)
         EXPECT_GE(watch.asked()[i], c.least[i]) << what << ": block " << i + 1;
       EXPECT_EQ(watch.blocksFreed(), watch.blocksHandedOut()) << what;
       EXPECT_EQ(watch.cRuntimeCalls(), 0) << what;

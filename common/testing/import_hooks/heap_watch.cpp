@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,10 +36,12 @@ HeapWatch::HeapWatch(HMODULE module) {
     hooks_.push_back(std::make_unique<ImportHook>(module, f.dll, f.name, f.hook));
     if (hooks_.back()->installed()) ++installed_;
   }
+  handler_ = AddVectoredExceptionHandler(1, namePastTheEnd);
 }
 
 HeapWatch::~HeapWatch() {
   hooks_.clear();
+  if (handler_ != nullptr) RemoveVectoredExceptionHandler(handler_);
   // A block still out would be given back to a heap that never made it.
   if (!live_.empty()) ADD_FAILURE() << live_.size() << " heap block(s) never given back";
   current = nullptr;
@@ -63,7 +66,7 @@ LPVOID WINAPI HeapWatch::heapAlloc(HANDLE, DWORD flags, SIZE_T size) {
   VirtualProtect(base + pages * page, page, PAGE_NOACCESS, &old);
   BYTE* start = base + pages * page - size;
   if ((flags & HEAP_ZERO_MEMORY) == 0) std::memset(start, 0xCD, size);
-  w.live_.push_back({start, base});
+  w.live_.push_back({start, base, size});
   ++w.handedOut_;
   return start;
 }
@@ -80,6 +83,25 @@ BOOL WINAPI HeapWatch::heapFree(HANDLE, DWORD, LPVOID block) {
   w.live_.erase(found);
   ++w.freed_;
   return TRUE;
+}
+
+// Says which block an access violation ran past, if one did; the program
+// then ends with it as it would without the watch.
+LONG WINAPI HeapWatch::namePastTheEnd(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+  if (current == nullptr || record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
+    return EXCEPTION_CONTINUE_SEARCH;
+  const auto address = reinterpret_cast<BYTE*>(record.ExceptionInformation[1]);
+  for (const Block& b : current->live_) {
+    BYTE* end = b.start + b.size;
+    if (address >= end && address < end + pageSize()) {
+      std::fprintf(stderr, "heap_watch: %s at byte %u of a heap block of %u bytes, past its end\n",
+                   record.ExceptionInformation[0] ? "a write" : "a read",
+                   static_cast<unsigned>(address - b.start), static_cast<unsigned>(b.size));
+      std::fflush(stderr);
+    }
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void* __cdecl HeapWatch::mallocHook(size_t size) {

@@ -7,6 +7,8 @@
 // once, every run, as does a read of it; the block's bytes start as 0xCD
 // (unless it asked for zeroed memory), so that a read of what was never
 // written shows. Each HeapFree must give back a block that was handed out.
+// An access past a block's end is named on stderr (the block's size and how
+// far past it) before the program ends with the access violation.
 #ifndef TESTING_HEAP_WATCH_H
 #define TESTING_HEAP_WATCH_H
 
@@ -47,7 +49,9 @@ class HeapWatch {
   struct Block {
     BYTE* start;
     BYTE* base;
+    std::size_t size;
   };
+  static LONG WINAPI namePastTheEnd(EXCEPTION_POINTERS* exception);
   static LPVOID WINAPI heapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
   static BOOL WINAPI heapFree(HANDLE heap, DWORD flags, LPVOID block);
   static void* __cdecl mallocHook(size_t size);
@@ -60,6 +64,7 @@ class HeapWatch {
   std::vector<std::size_t> asked_;
   std::vector<Block> live_;
   int handedOut_ = 0, freed_ = 0, cRuntimeCalls_ = 0, refuse_ = 0;
+  void* handler_ = nullptr;
 };
 
 #endif
