@@ -13,6 +13,7 @@
 #include "heap_watch.h"
 #include "import_hook.h"
 #include "kelbrin_host.h"
+#include "module_state.h"
 
 using Names16 = std::vector<std::optional<std::u16string>>;
 
@@ -94,6 +95,43 @@ TEST(Exports, NativesAllocateNoHeapMemoryOfTheirOwn) {
   EXPECT_EQ(watch.cRuntimeCalls(), 0);
   EXPECT_EQ(watch.asked().size(), 0u);
   EXPECT_EQ(watch.blocksFreed(), 0);
+}
+
+// The natives keep no state: a run of every native, on every path that
+// takes a heap block too, leaves the library's writable sections as they
+// were. A buffer or a counter made static by mistake would be shared by the
+// JVM's threads; here it shows in a single thread, every run.
+TEST(Exports, NativesKeepNoStateInTheLibrary) {
+  ASSERT_NE(kelbrinModule(), nullptr);
+  fake_jni::FakeJvm jvm;
+  JNIEnv* env = jvm.env();
+  const Natives& n = kelbrin();
+  const std::string path = "Software\\KelbrinTests-" + std::to_string(GetCurrentProcessId()) + "-state";
+  jobject key = jvm.registryKey(path.c_str(), static_cast<jint>(0x80000001u));
+  const std::vector<SectionBytes> before = writableState(kelbrinModule());
+  ASSERT_FALSE(before.empty());
+  EXPECT_FALSE(n.create(env, key));
+  // A long value as another program stores it: read into a heap block.
+  HKEY raw;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_WRITE, &raw), ERROR_SUCCESS);
+  const std::wstring longText(9000, L'\u00E4');
+  RegSetValueExW(raw, L"long", 0, REG_SZ, reinterpret_cast<const BYTE*>(longText.c_str()),
+                 static_cast<DWORD>((longText.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(raw);
+  EXPECT_TRUE(n.setValue(env, key, jvm.string("v"), jvm.utf16String(u"J\u00FCrgen")));
+  EXPECT_NE(n.getValue(env, key, jvm.string("v")), nullptr);
+  EXPECT_NE(n.getValue(env, key, jvm.string("long")), nullptr);
+  EXPECT_EQ(n.getValue(env, key, jvm.utf16String(std::u16string(600, u'\u00F6'))), nullptr);
+  EXPECT_NE(n.getValuesNames(env, key), nullptr);
+  EXPECT_NE(n.getSubkeysNames(env, jvm.registryKey("Software", static_cast<jint>(0x80000001u))), nullptr);
+  EXPECT_TRUE(n.deleteValue(env, key, jvm.string("v")));
+  EXPECT_TRUE(n.deleteValue(env, key, jvm.string("long")));
+  EXPECT_FALSE(n.remove(env, key));
+  EXPECT_EQ(n.getHwnd(env, nullptr, jvm.utf16String(std::u16string(1000, u'x'))), 0);
+  EXPECT_EQ(n.setTopmost(env, nullptr, 0), 0);
+  EXPECT_EQ(n.setNotTopmost(env, nullptr, 0), 0);
+  EXPECT_FALSE(n.setDisableMaximize(env, nullptr, jvm.frame("windowless")));
+  EXPECT_EQ(firstDifference(before, writableState(kelbrinModule())), "");
 }
 
 // The reads go through the wide functions only: the library imports none of

@@ -1,9 +1,9 @@
-// startAsAdmin through the built Ostrel64.dll, with its shell call answered
-// by a recorder at its import (nothing is started) and its heap blocks
-// watched there: each string beyond its room on the stack takes a block as
-// large as the string with its terminator, placed right before a page of no
-// access, so that a write one element past its end ends the program at once,
-// every run.
+// The natives of the built Ostrel64.dll, with its shell call answered by a
+// recorder at its import (nothing is started) and its heap blocks watched
+// there: each string beyond its room on the stack takes a block as large as
+// the string with its terminator, placed right before a page of no access,
+// so that a write one element past its end ends the program at once, every
+// run; and the library keeps no state between calls.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -15,6 +15,7 @@
 #include "fake_jni.h"
 #include "heap_watch.h"
 #include "import_hook.h"
+#include "module_state.h"
 #include "test_program.h"
 
 namespace {
@@ -85,4 +86,30 @@ TEST(StartAsAdminHeap, StringsBeyondTheStackTakeBlocksOfTheirSizeGivenBack) {
       }
     }
   }
+}
+
+// No native writes the library's own memory: what a thread leaves there
+// would be another thread's (and a static buffer shows here in one thread).
+TEST(OstrelNatives, KeepNoStateInTheLibrary) {
+  ASSERT_NE(startAsAdmin(), nullptr);
+  ImportHook shell(ostrel(), "shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(recordShellRequest));
+  ASSERT_TRUE(shell.installed());
+  using TimeZoneNative = jlong(JNICALL*)(JNIEnv*, jclass);
+  const auto getTZ = reinterpret_cast<TimeZoneNative>(
+      reinterpret_cast<void*>(GetProcAddress(ostrel(), "Java_com_mervalon_module_updater_data_core_Ostrel_getTZ")));
+  const auto isDayLight = reinterpret_cast<jboolean(JNICALL*)(JNIEnv*, jclass)>(reinterpret_cast<void*>(
+      GetProcAddress(ostrel(), "Java_com_mervalon_module_updater_data_core_Ostrel_isDayLight")));
+  ASSERT_NE(getTZ, nullptr);
+  ASSERT_NE(isDayLight, nullptr);
+  fake_jni::FakeJvm jvm;
+  const std::vector<SectionBytes> before = writableState(ostrel());
+  ASSERT_FALSE(before.empty());
+  for (std::size_t length : {10u, 40000u}) {
+    EXPECT_TRUE(startAsAdmin()(jvm.env(), nullptr, 0, jvm.utf16String(std::u16string(length, u'f')),
+                               jvm.utf16String(u"/quiet"), nullptr));
+  }
+  EXPECT_FALSE(startAsAdmin()(jvm.env(), nullptr, 0, nullptr, nullptr, nullptr));
+  getTZ(jvm.env(), nullptr);
+  isDayLight(jvm.env(), nullptr);
+  EXPECT_EQ(firstDifference(before, writableState(ostrel())), "");
 }
