@@ -19,6 +19,17 @@ static_assert(heapUnits * sizeof(wchar_t) >= limitBytes + workBufferSize * 3 + 1
 // functions in the ANSI code page); any other type's data are bytes to both.
 bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
+// True when the ANSI code page has characters of more than one byte
+// (double-byte code pages, UTF-8). There the ANSI functions' own conversion
+// of a name may differ from MultiByteToWideChar's where bytes stand for no
+// character, and may even keep such bytes as U+0000 inside the name (Wine
+// does, for a lead byte without its trail byte): a name no terminated text
+// can spell.
+bool multiByteCodePage() {
+  CPINFO info;
+  return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
+}
+
 // The units before the first zero unit, at most `count`.
 std::size_t textLength(const wchar_t* units, std::size_t count) {
   std::size_t length = 0;
@@ -74,22 +85,33 @@ bool readValue(HKEY root, const char* path, const char* name, ReadSpace* space, 
     data->size = space->readCapacity();
     return RegQueryValueExW(key, valueName, nullptr, &data->type, space->bytes(), &data->size);
   };
+  // A name only the ANSI function finds: its data as it gives them, bytes of
+  // at most workBufferSize, as the natives have always read them.
+  auto queryAnsi = [&] {
+    data->size = workBufferSize;
+    data->ansiBytes = true;
+    return RegQueryValueExA(key, name, nullptr, &data->type, space->bytes(), &data->size);
+  };
   LONG status = lookUpExisting(
       name,
       [&] {
         NameBytesRoom room;
         const wchar_t* asRead = ansiReading(name, room);
-        return asRead != nullptr ? query(asRead) : static_cast<LONG>(ERROR_OUTOFMEMORY);
+        LONG found = asRead != nullptr ? query(asRead) : static_cast<LONG>(ERROR_OUTOFMEMORY);
+        return found == ERROR_FILE_NOT_FOUND && !isAscii(name) && multiByteCodePage() ? queryAnsi() : found;
       },
-      query);
+      [&](const wchar_t* units) {
+        data->ansiBytes = false;
+        return query(units);
+      });
   closeKey(key);
   if (status != ERROR_SUCCESS) return false;
-  return isStringType(data->type) || data->size <= workBufferSize;
+  return (isStringType(data->type) && !data->ansiBytes) || data->size <= workBufferSize;
 }
 
 jstring makeValueString(JNIEnv* env, const ValueData& data, const ReadSpace& space) {
   jstring value = nullptr;
-  if (isStringType(data.type)) {
+  if (isStringType(data.type) && !data.ansiBytes) {
     makeStringOfUnits(env, space, textLength(space.units(), data.size / sizeof(wchar_t)), &value);
     return value;
   }

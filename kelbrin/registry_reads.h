@@ -48,7 +48,8 @@ class ReadSpace {
 // What readValue read, at the start of its space.
 struct ValueData {
   DWORD type = REG_NONE;
-  DWORD size = 0;  // in bytes
+  DWORD size = 0;           // in bytes
+  bool ansiBytes = false;  // read by the ANSI function: bytes whatever the type
 };
 
 // Opens the key `path` (below root, for reading; it may lie in the space,
@@ -64,7 +65,8 @@ bool readValue(HKEY root, const char* path, const char* name, ReadSpace* space, 
 // The String of what readValue read, in the value's text form: for a string
 // type (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) its text up to the first zero
 // unit or the end of the data (a multi-string's first string); for any
-// other type its bytes up to the first zero byte or the end of the data.
+// other type, or data the ANSI function read, its bytes up to the first zero
+// byte or the end of the data.
 jstring makeValueString(JNIEnv* env, const ValueData& data, const ReadSpace& space);
 
 // Reads the name at an index of an enumeration into the space; on success

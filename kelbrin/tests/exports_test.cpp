@@ -134,11 +134,13 @@ TEST(Exports, NativesKeepNoStateInTheLibrary) {
   EXPECT_EQ(firstDifference(before, writableState(kelbrinModule())), "");
 }
 
-// The reads go through the wide functions only: the library imports none of
-// the ANSI functions that read names or data.
-TEST(Exports, TheReadsImportNoAnsiReadFunction) {
+// Names are read through the wide functions only: the library imports none
+// of the ANSI functions that list them. (It reads data through
+// RegQueryValueExA only for a name that only that function can spell, in a
+// multi-byte code page: registry_text_test.cpp.)
+TEST(Exports, TheEnumerationsImportNoAnsiFunction) {
   ASSERT_NE(kelbrinModule(), nullptr);
-  for (const char* function : {"RegQueryValueExA", "RegEnumValueA", "RegEnumKeyA", "RegEnumKeyExA"}) {
+  for (const char* function : {"RegEnumValueA", "RegEnumKeyA", "RegEnumKeyExA"}) {
     ImportHook hook(kelbrinModule(), "advapi32.dll", function, nullptr);
     EXPECT_FALSE(hook.installed()) << function;
   }

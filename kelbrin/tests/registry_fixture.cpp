@@ -90,6 +90,13 @@ LONG WINAPI queryWideHook(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type
   return RegQueryValueExW(key, name, reserved, type, data, size);
 }
 
+LONG WINAPI queryHook(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+  record("RegQueryValueExA", key, name);
+  LONG status;
+  if (failing("RegQueryValueExA", &status)) return status;
+  return RegQueryValueExA(key, name, reserved, type, data, size);
+}
+
 // Wine's RegSetValueExA stores a terminator after string data whatever the
 // count says, so type and count are checked here, at the call (and, on
 // Windows, in the registry too).
@@ -130,6 +137,8 @@ LONG WINAPI deleteKeyWideHook(HKEY key, LPCWSTR path) {
   return RegDeleteKeyW(key, path);
 }
 
+// Every function must be imported but RegQueryValueExA, which only names in
+// a multi-byte code page need (and the tests that count it check).
 const struct {
   const char* name;
   void* hook;
@@ -141,6 +150,7 @@ const struct {
     {"RegEnumKeyExW", reinterpret_cast<void*>(enumKeyWideHook)},
     {"RegEnumValueW", reinterpret_cast<void*>(enumValueWideHook)},
     {"RegQueryValueExW", reinterpret_cast<void*>(queryWideHook)},
+    {"RegQueryValueExA", reinterpret_cast<void*>(queryHook)},
     {"RegSetValueExA", reinterpret_cast<void*>(setHook)},
     {"RegDeleteValueA", reinterpret_cast<void*>(deleteValueHook)},
     {"RegDeleteValueW", reinterpret_cast<void*>(deleteValueWideHook)},
@@ -158,7 +168,7 @@ void RegistryKeyTest::SetUp() {
   ASSERT_NE(kelbrinModule(), nullptr);
   for (const auto& f : hookedFunctions) {
     hooks_.push_back(std::make_unique<ImportHook>(kelbrinModule(), "advapi32.dll", f.name, f.hook));
-    ASSERT_TRUE(hooks_.back()->installed()) << f.name;
+    if (std::string(f.name) != "RegQueryValueExA") ASSERT_TRUE(hooks_.back()->installed()) << f.name;
   }
   scratch_ = "Software\\KelbrinTests-" + std::to_string(GetCurrentProcessId()) + "-" +
              testing::UnitTest::GetInstance()->current_test_info()->name();

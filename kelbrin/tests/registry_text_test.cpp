@@ -40,6 +40,12 @@ class RegistryText : public RegistryKeyTest {
   // The JVM's modified UTF-8 of a Java text, as setValue and create give it
   // to the ANSI functions.
   std::string javaBytes(const std::u16string& text) { return *jvm.text(jvm.utf16String(text)); }
+
+  // A code page of characters of more than one byte (double-byte, UTF-8).
+  static bool multiByteCodePage() {
+    CPINFO info;
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
+  }
 };
 
 // Text as other programs store it, in any script: each reads back whole
@@ -252,6 +258,9 @@ TEST_F(RegistryText, LookupsTryTheJavaTextOnlyWhenTheBytesFindNothing) {
     EXPECT_EQ(n.getValue(env, key(), s16(c.text)), nullptr) << c.what;
     EXPECT_FALSE(n.deleteValue(env, key(), s16(c.text))) << c.what;
     ASSERT_EQ(count("RegQueryValueExW"), c.lookups) << c.what;
+    // Only in a multi-byte code page, after the first: the name as only the
+    // ANSI function may spell it.
+    EXPECT_EQ(count("RegQueryValueExA"), multiByteCodePage() && c.text != u"missing" ? 1 : 0) << c.what;
     // First the JVM's bytes as the ANSI functions read them, then the text.
     EXPECT_EQ(widePathsOf("RegQueryValueExW")[0], asRead) << c.what;
     if (c.lookups == 2) EXPECT_EQ(widePathsOf("RegQueryValueExW")[1], c.text) << c.what;
@@ -268,6 +277,23 @@ TEST_F(RegistryText, LookupsTryTheJavaTextOnlyWhenTheBytesFindNothing) {
   calls.clear();
   EXPECT_NE(n.getValue(env, key(), s16(u"\u00F6")), nullptr);
   EXPECT_EQ(count("RegQueryValueExW"), 1);
+}
+
+// In a double-byte code page the ANSI functions convert a name's bytes in
+// their own way: Wine keeps a lead byte without its trail byte as U+0000 at
+// the end of the name, which no terminated text spells. A value the client
+// named so (Łukasz 𝄞 ends in such a byte under 932) is found and read
+// through the ANSI function, its data as the bytes it gives, as always.
+TEST_F(RegistryText, ANameOnlyTheAnsiFunctionsSpellIsReadThroughThem) {
+  if (GetACP() != 932) GTEST_SKIP() << "runs under the ANSI code page 932 only";
+  const std::u16string name = u"\u0141ukasz \U0001D11E";
+  ASSERT_TRUE(n.setValue(env, key(), s16(name), s("Wert")));
+  calls.clear();
+  EXPECT_EQ(jvm.text(n.getValue(env, key(), s16(name))), "Wert");
+  EXPECT_EQ(pathsOf("RegQueryValueExA"), std::vector<std::string>{javaBytes(name)});
+  EXPECT_EQ(count("RegQueryValueExW"), 1);
+  EXPECT_TRUE(n.deleteValue(env, key(), s16(name)));
+  EXPECT_EQ(count("RegDeleteValueA"), 1);
 }
 
 // Under a double-byte ANSI code page (Japanese, 932; CTest runs this again
