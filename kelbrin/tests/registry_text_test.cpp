@@ -213,6 +213,13 @@ TEST_F(RegistryText, EachStringReadsByItsFormInTheAnsiCodePage) {
       {"two 3-byte surrogates under 1252", u"\u00ED\u00A0\u00B4\u00ED\u00B4\u017E", {u"\U0001D11E", "NewStringUTF"},
        {u"\u00ED\u00A0\u00B4\u00ED\u00B4\u017E", "NewString"}},
       {"beyond U+FFFF", u"\U0001D11E", {u"\U0001D11E", "NewString"}, {u"\U0001D11E", "NewString"}},
+      // Not held exactly, though a lax form would be modified UTF-8: \u0110
+      // is D0 by best fit under 1252, and a letter the code page lacks
+      // becomes the default character.
+      {"\u0110\u00BC, D0 BC under 1252 by best fit only", u"\u0110\u00BC", {u"\u0110\u00BC", "NewString"},
+       {u"\u0110\u00BC", "NewString"}},
+      {"\u00C3\u00BC beside a letter neither code page has", u"\u00C3\u00BC\u4E2D", {u"\u00C3\u00BC\u4E2D", "NewString"},
+       {u"\u00C3\u00BC\u4E2D", "NewString"}},
   };
   for (const auto& c : cases) {
     const Read& read = page == 1252 ? c.in1252 : c.in1251;
