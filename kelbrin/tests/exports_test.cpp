@@ -17,15 +17,6 @@
 
 using Names16 = std::vector<std::optional<std::u16string>>;
 
-namespace {
-
-// The names an enumeration gave; none for null.
-Names16 listed(fake_jni::FakeJvm& jvm, jobjectArray names) {
-  return names != nullptr ? jvm.utf16Strings(names) : Names16{};
-}
-
-}  // namespace
-
 TEST(Exports, EveryNativeResolvesByItsExactName) {
   // LoadLibraryA fails unless DllMain answers TRUE.
   HMODULE module = kelbrinModule();

@@ -168,7 +168,9 @@ void RegistryKeyTest::SetUp() {
   ASSERT_NE(kelbrinModule(), nullptr);
   for (const auto& f : hookedFunctions) {
     hooks_.push_back(std::make_unique<ImportHook>(kelbrinModule(), "advapi32.dll", f.name, f.hook));
-    if (std::string(f.name) != "RegQueryValueExA") ASSERT_TRUE(hooks_.back()->installed()) << f.name;
+    if (std::string(f.name) != "RegQueryValueExA") {
+      ASSERT_TRUE(hooks_.back()->installed()) << f.name;
+    }
   }
   scratch_ = "Software\\KelbrinTests-" + std::to_string(GetCurrentProcessId()) + "-" +
              testing::UnitTest::GetInstance()->current_test_info()->name();

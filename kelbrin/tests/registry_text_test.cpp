@@ -129,8 +129,11 @@ TEST_F(RegistryText, ValuesAndKeysTheClientStoredReadBackAsTheyWere) {
     calls.clear();
     ASSERT_TRUE(n.setValue(env, key(), s16(text), s16(text)));
     EXPECT_EQ(pathsOf("RegSetValueExA"), std::vector<std::string>{bytes});
-    for (const RegistryCall& c : calls)
-      if (c.function == "RegSetValueExA") EXPECT_EQ(c.data, bytes);
+    for (const RegistryCall& c : calls) {
+      if (c.function == "RegSetValueExA") {
+        EXPECT_EQ(c.data, bytes);
+      }
+    }
 
     calls.clear();
     EXPECT_EQ(jvm.utf16(n.getValue(env, key(), s16(text))), text);
@@ -270,7 +273,9 @@ TEST_F(RegistryText, LookupsTryTheJavaTextOnlyWhenTheBytesFindNothing) {
     EXPECT_EQ(count("RegQueryValueExA"), multiByteCodePage() && c.text != u"missing" ? 1 : 0) << c.what;
     // First the JVM's bytes as the ANSI functions read them, then the text.
     EXPECT_EQ(widePathsOf("RegQueryValueExW")[0], asRead) << c.what;
-    if (c.lookups == 2) EXPECT_EQ(widePathsOf("RegQueryValueExW")[1], c.text) << c.what;
+    if (c.lookups == 2) {
+      EXPECT_EQ(widePathsOf("RegQueryValueExW")[1], c.text) << c.what;
+    }
     EXPECT_EQ(pathsOf("RegDeleteValueA"), std::vector<std::string>{javaBytes(c.text)}) << c.what;
     EXPECT_EQ(count("RegDeleteValueW"), c.lookups - 1) << c.what;
     calls.clear();
