@@ -87,6 +87,26 @@ function(add_wine_gtest_run name program)
   endif()
 endfunction()
 
+# add_test_locale(<locale> <variable>)
+# The Linux locale <locale>.UTF-8 (ru_RU, ja_JP, ...), made into the build
+# tree with localedef when the tree is built, for a test run under Wine with
+# that locale's ANSI code page; sets <variable> to the folder that LOCPATH
+# names. Wine takes a process's code page from its Linux locale (LC_ALL);
+# without a locale that exists it still takes the code page, but can't make
+# a file name outside ASCII.
+find_program(LOCALEDEF localedef REQUIRED)
+function(add_test_locale locale variable)
+  set(locale_dir ${CMAKE_BINARY_DIR}/locale/${locale}.UTF-8)
+  if(NOT TARGET test_locale_${locale})
+    add_custom_command(OUTPUT ${locale_dir}/LC_CTYPE
+      COMMAND ${LOCALEDEF} -i ${locale} -f UTF-8 ${locale_dir}
+      COMMENT "Making the locale ${locale}.UTF-8 for the code-page tests"
+      VERBATIM)
+    add_custom_target(test_locale_${locale} ALL DEPENDS ${locale_dir}/LC_CTYPE)
+  endif()
+  set(${variable} ${CMAKE_BINARY_DIR}/locale PARENT_SCOPE)
+endfunction()
+
 # add_size_check(<name> <target> <most bytes>)
 # A native test: the built file stays lean. The C++ library's unwinder or a
 # thread runtime linked in by mistake (a destructor in code built with

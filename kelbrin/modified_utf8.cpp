@@ -58,6 +58,13 @@ bool isModifiedUtf8(const char* bytes, std::size_t length) {
   return decodeModifiedUtf8(bytes, length, nullptr, nullptr);
 }
 
+bool isModifiedUtf8BeyondAscii(const char* bytes, std::size_t length) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes);
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < length && !beyondAscii; ++i) beyondAscii = in[i] >= 0x80;
+  return beyondAscii && isModifiedUtf8(bytes, length);
+}
+
 bool isAscii(const char* text) {
   for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
     if (*at >= 0x80) return false;

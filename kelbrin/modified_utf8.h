@@ -26,4 +26,11 @@ bool isAscii(const char* text);
 // bytes are not modified UTF-8.
 bool decodeModifiedUtf8(const char* bytes, std::size_t length, char16_t* units, std::size_t* unitCount);
 
+// True when the `length` bytes are modified UTF-8 with at least one byte
+// above 0x7F. A registry text whose bytes in the ANSI code page are such is
+// what the client itself stored through the ANSI functions: its modified
+// UTF-8, each byte taken by Windows as a character of the code page. All
+// ASCII is not: it reads the same either way.
+bool isModifiedUtf8BeyondAscii(const char* bytes, std::size_t length);
+
 #endif

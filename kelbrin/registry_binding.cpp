@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "java_handles.h"
-#include "registry_text.h"
+#include "registry_lookup.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ bool isPredefinedKey(HKEY key) {
 HKEY openKey(HKEY root, const char* path, REGSAM access) {
   if (isPredefinedKey(root) && (path == nullptr || path[0] == '\0')) return root;
   HKEY key = nullptr;
-  LONG status = lookUpExisting(path, [&](const char* form) { return RegOpenKeyExA(root, form, 0, access, &key); });
+  LONG status = lookUpExisting(
+      path, [&] { return RegOpenKeyExA(root, path, 0, access, &key); },
+      [&](const wchar_t* units) { return RegOpenKeyExW(root, units, 0, access, &key); });
   return status == ERROR_SUCCESS ? key : nullptr;
 }
 

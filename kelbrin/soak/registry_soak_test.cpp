@@ -39,6 +39,12 @@ void opened(LONG status, HKEY key) {
   openKeys.insert(key);
 }
 
+LONG WINAPI openWideHook(HKEY key, LPCWSTR path, DWORD options, REGSAM access, PHKEY result) {
+  LONG status = RegOpenKeyExW(key, path, options, access, result);
+  opened(status, *result);
+  return status;
+}
+
 LONG WINAPI openHook(HKEY key, LPCSTR path, DWORD options, REGSAM access, PHKEY result) {
   LONG status = RegOpenKeyExA(key, path, options, access, result);
   opened(status, *result);
@@ -66,16 +72,16 @@ LONG WINAPI closeHook(HKEY key) {
   return RegCloseKey(key);
 }
 
-// Every RegEnumValueA of the calling thread, with its index and result.
+// Every RegEnumValueW of the calling thread, with its index and result.
 struct EnumCall {
   DWORD index;
   LONG status;
 };
 thread_local std::vector<EnumCall> enumCalls;
 
-LONG WINAPI enumValueHook(HKEY key, DWORD index, LPSTR name, LPDWORD length, LPDWORD reserved, LPDWORD type,
+LONG WINAPI enumValueHook(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved, LPDWORD type,
                           LPBYTE data, LPDWORD size) {
-  LONG status = RegEnumValueA(key, index, name, length, reserved, type, data, size);
+  LONG status = RegEnumValueW(key, index, name, length, reserved, type, data, size);
   enumCalls.push_back({index, status});
   return status;
 }
@@ -127,9 +133,10 @@ class RegistrySoak : public testing::Test {
     ASSERT_NE(kelbrinModule(), nullptr);
     const std::pair<const char*, void*> hooked[] = {
         {"RegOpenKeyExA", reinterpret_cast<void*>(openHook)},
+        {"RegOpenKeyExW", reinterpret_cast<void*>(openWideHook)},
         {"RegCreateKeyExA", reinterpret_cast<void*>(createHook)},
         {"RegCloseKey", reinterpret_cast<void*>(closeHook)},
-        {"RegEnumValueA", reinterpret_cast<void*>(enumValueHook)},
+        {"RegEnumValueW", reinterpret_cast<void*>(enumValueHook)},
     };
     for (const auto& [function, hook] : hooked) {
       hooks_.push_back(std::make_unique<ImportHook>(kelbrinModule(), "advapi32.dll", function, hook));

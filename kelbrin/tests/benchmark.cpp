@@ -1,10 +1,10 @@
 // Cost of the natives over the registry calls they make, under Wine, and how
 // much of it is the test's fake JVM. Three bodies are timed for each native:
 //   native   the native through the fake JVM;
-//   raw      the Win32 sequence the native performs, called directly:
-//            getValue  RegOpenKeyExA + RegQueryValueExA + RegCloseKey,
-//            getValuesNames of n values  RegOpenKeyExA + a count pass of n + 1
-//            RegEnumValueA + a fill pass of n + RegCloseKey (2n + 1 reads);
+//   raw      the wide Win32 sequence the native performs, called directly:
+//            getValue  RegOpenKeyExW + RegQueryValueExW + RegCloseKey,
+//            getValuesNames of n values  RegOpenKeyExW + a count pass of n + 1
+//            RegEnumValueW + a fill pass of n + RegCloseKey (2n + 1 reads);
 //   harness  the native through the fake JVM with its registry imports
 //            replaced by stubs that answer at once: the same JNI calls and
 //            the native's own code, without the registry.
@@ -49,19 +49,21 @@ LONG WINAPI stubOpen(HKEY, LPCSTR, DWORD, REGSAM, PHKEY result) {
 
 LONG WINAPI stubClose(HKEY) { return ERROR_SUCCESS; }
 
-LONG WINAPI stubQuery(HKEY, LPCSTR, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+const wchar_t valueUnits[] = L"some text";
+
+LONG WINAPI stubQuery(HKEY, LPCWSTR, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (type != nullptr) *type = REG_SZ;
-  std::memcpy(data, valueData, sizeof valueData);
-  *size = sizeof valueData;
+  std::memcpy(data, valueUnits, sizeof valueUnits);
+  *size = sizeof valueUnits;
   return ERROR_SUCCESS;
 }
 
-std::vector<std::string> stubNames;
+std::vector<std::wstring> stubNames;
 
-LONG WINAPI stubEnumValue(HKEY, DWORD index, LPSTR name, LPDWORD length, LPDWORD, LPDWORD, LPBYTE, LPDWORD) {
+LONG WINAPI stubEnumValue(HKEY, DWORD index, LPWSTR name, LPDWORD length, LPDWORD, LPDWORD, LPBYTE, LPDWORD) {
   if (index >= stubNames.size()) return ERROR_NO_MORE_ITEMS;
-  const std::string& n = stubNames[index];
-  std::memcpy(name, n.c_str(), n.size() + 1);
+  const std::wstring& n = stubNames[index];
+  std::memcpy(name, n.c_str(), (n.size() + 1) * sizeof(wchar_t));
   *length = static_cast<DWORD>(n.size());
   return ERROR_SUCCESS;
 }
@@ -72,8 +74,8 @@ class RegistryStubs {
   RegistryStubs() {
     add("RegOpenKeyExA", reinterpret_cast<void*>(stubOpen));
     add("RegCloseKey", reinterpret_cast<void*>(stubClose));
-    add("RegQueryValueExA", reinterpret_cast<void*>(stubQuery));
-    add("RegEnumValueA", reinterpret_cast<void*>(stubEnumValue));
+    add("RegQueryValueExW", reinterpret_cast<void*>(stubQuery));
+    add("RegEnumValueW", reinterpret_cast<void*>(stubEnumValue));
   }
   bool installed() const {
     return std::all_of(hooks_.begin(), hooks_.end(), [](const auto& h) { return h->installed(); });
@@ -145,13 +147,13 @@ TEST(Benchmark, NativesAgainstTheirRegistryCalls) {
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, many.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   for (int i = 0; i < valueCount; ++i) {
-    stubNames.push_back("value" + std::to_string(i));
-    RegSetValueExA(key, stubNames.back().c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("data"), 5);
+    stubNames.push_back(L"value" + std::to_wstring(i));
+    RegSetValueExW(key, stubNames.back().c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"data"), 10);
   }
   RegCloseKey(key);
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(valueData), sizeof valueData);
+  RegSetValueExW(key, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(valueUnits), sizeof valueUnits);
   RegCloseKey(key);
 
   fake_jni::FakeJvm jvm;
@@ -167,38 +169,40 @@ TEST(Benchmark, NativesAgainstTheirRegistryCalls) {
     ASSERT_EQ(jvm.strings(kelbrin().getValuesNames(env, manyKey)).size(), static_cast<size_t>(valueCount));
   }
 
-  // The native's sequence: its work buffer holds 16001 bytes of data.
+  // The native's sequence in the wide functions: its work buffer holds
+  // 16,002 bytes of data.
+  const std::wstring wideScratch(scratch.begin(), scratch.end()), wideMany(many.begin(), many.end());
   Figures value = compare(
       200, [&] { kelbrin().getValue(env, single, name); },
       [&] {
         HKEY k;
-        char data[16002];
-        DWORD size = 16001;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
-        RegQueryValueExA(k, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+        BYTE data[16002];
+        DWORD size = sizeof data, type;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, wideScratch.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+        RegQueryValueExW(k, L"v", nullptr, &type, data, &size);
         RegCloseKey(k);
       });
-  report("getValue", "open+query+close", value);
+  report("getValue", "open+query+close (W)", value);
 
   // The native's sequence: count the names, then read each one again.
   Figures list = compare(
       2, [&] { kelbrin().getValuesNames(env, manyKey); },
       [&] {
         HKEY k;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, many.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
-        char buffer[16001];
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, wideMany.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+        wchar_t buffer[8001];
         DWORD count = 0;
         for (;; ++count) {
-          DWORD length = sizeof buffer;
-          if (RegEnumValueA(k, count, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+          DWORD length = 8001;
+          if (RegEnumValueW(k, count, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         }
         for (DWORD index = 0; index < count; ++index) {
-          DWORD length = sizeof buffer;
-          RegEnumValueA(k, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+          DWORD length = 8001;
+          RegEnumValueW(k, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
         }
         RegCloseKey(k);
       });
-  report("getValuesNames of 1000 values", "open+2n+1 reads+close", list);
+  report("getValuesNames of 1000 values", "open+2n+1 reads+close (W)", list);
 
   RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
   RegDeleteKeyA(HKEY_CURRENT_USER, scratch.c_str());

@@ -47,6 +47,27 @@ TEST(ModifiedUtf8, AcceptsExactlyTheJvmsForms) {
   }
 }
 
+// The ANSI form of a registry text that the client stored itself: its
+// modified UTF-8, with at least one byte that isn't ASCII.
+TEST(ModifiedUtf8BeyondAscii, TrueForModifiedUtf8WithAByteAbove0x7F) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool expected;
+  } cases[] = {
+      {"empty", "", false},
+      {"ASCII, which reads alike either way", "abc", false},
+      {"a two-byte form", "J\xC3\xBCrgen", true},
+      {"U+0000 as C0 80", std::string("a\xC0\x80", 3), true},
+      {"two 3-byte surrogates", "\xED\xA0\xB4\xED\xB4\x9E", true},
+      {"Windows-1252 text", "K\xF6ln", false},
+      {"a 4-byte form", "\xF0\x9D\x84\x9E", false},
+      {"a lead byte at the end", "abc\xC3", false},
+      {"a 0x00 byte inside", std::string("\xC3\xBC\0", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isModifiedUtf8BeyondAscii(c.bytes.data(), c.bytes.size()), c.expected) << c.what;
+}
+
 TEST(IsAscii, FalseForAnyByteFrom0x80) {
   EXPECT_TRUE(isAscii(""));
   EXPECT_TRUE(isAscii("Software\\Client 5 \x7F"));

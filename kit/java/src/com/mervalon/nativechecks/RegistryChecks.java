@@ -56,7 +56,8 @@ final class RegistryChecks {
             report.run("registry.subkeys", checks::subkeys);
             report.run("registry.null-and-empty", checks::nullAndEmpty);
             report.run("registry.long-path", checks::longPath);
-            report.run("registry.text-beyond-ascii", checks::textBeyondAscii);
+            report.run("registry.text-other-programs", checks::textOtherProgramsStored);
+            report.run("registry.text-the-client-stored", checks::textTheClientStored);
             report.run("registry.deleteValue", checks::deleteValues);
             report.run("registry.delete", checks::deleteKeys);
         } finally {
@@ -151,37 +152,78 @@ final class RegistryChecks {
     }
 
     /**
-     * Text beyond ASCII, as another program stores it (reg.exe, through the
-     * wide functions) and as the client stores it itself (setValue): each
-     * reads back whole, and the other program's value is found, read and
-     * deleted by its name. Characters the system's ANSI code page lacks
-     * can't pass the natives' ANSI functions: the check then says so.
+     * Names and text as other programs store them (reg.exe, through the
+     * wide functions), in several scripts and beyond U+FFFF: {name, data}.
      */
-    private void textBeyondAscii() throws Exception {
-        String name = "Gr\u00f6\u00dfe";
-        String data = "Preis 5\u20ac \u2013 K\u00f6ln \u201eDom\u201c";
-        Charset ansi = Charset.forName(System.getProperty("sun.jnu.encoding", "Cp1252"));
-        if (!ansi.newEncoder().canEncode(name + data)) {
-            throw new Report.Skip("the ANSI code page " + ansi + " can't hold " + Report.quote(name + " " + data));
-        }
-        expectEqual(0, Programs.reg("add", base, "/v", name, "/t", "REG_SZ", "/d", data, "/f").exitCode,
-                "reg add /v " + Report.quote(name) + ", exit code");
-        expect(sorted(key.getValuesNames()).contains(name), "getValuesNames() lists no " + Report.quote(name));
-        expectEqual(data, key.getValue(name), "getValue(" + Report.quote(name) + ") of a value reg.exe stored");
-        expectEqual(true, key.deleteValue(name), "deleteValue(" + Report.quote(name) + ")");
-        expectEqual(null, key.getValue(name), "getValue(" + Report.quote(name) + ") after deleteValue");
+    private static final String[][] OTHER_PROGRAMS = {
+        {"Pfad", "C:\\Users\\\u0141ukasz\\Documents\\Zantiq"},
+        {"Gr\u00f6\u00dfe", "Preis 5\u20ac \u2013 K\u00f6ln \u201eDom\u201c"},
+        {"\u03a4\u03b9\u03bc\u03ae", "\u0394\u03b5\u03bb\u03c4\u03af\u03bf \u03c4\u03b9\u03bc\u03ce\u03bd"},
+        {"\u0426\u0435\u043d\u0430", "\u041c\u043e\u0441\u043a\u0432\u0430 \u2116 5"},
+        {"\u682a\u4fa1", "\u6771\u4eac \u65e5\u672c"},
+        {"\ud834\udd1e Noten", "\ud83d\udcc8 Kurs \ud834\udd1e"},
+    };
 
-        // What the client stores itself keeps its bytes (modified UTF-8 through
-        // the ANSI functions) and reads back as it was, where the code page
-        // takes every byte as a character of its own.
-        if (ansi.newEncoder().maxBytesPerChar() > 1) {
-            return;
+    /**
+     * Text that other programs stored reaches Java whole whatever the
+     * system's ANSI code page: values and keys named in any script are
+     * listed by their names, each listed name opens its value or its key
+     * again, and the data read back are the characters stored.
+     */
+    private void textOtherProgramsStored() throws Exception {
+        TreeSet<String> names = new TreeSet<>();
+        for (String[] text : OTHER_PROGRAMS) {
+            expectEqual(0, Programs.reg("add", base, "/v", text[0], "/t", "REG_SZ", "/d", text[1], "/f").exitCode,
+                    "reg add /v " + Report.quote(text[0]) + ", exit code");
+            expectEqual(0, Programs.reg("add", base + "\\" + text[0], "/v", "Stand", "/t", "REG_SZ", "/d", text[1],
+                    "/f").exitCode, "reg add of the key " + Report.quote(text[0]) + ", exit code");
+            names.add(text[0]);
         }
-        String own = "J\u00fcrgen \u20ac \u4e2d";
-        expectEqual(true, key.setValue(own, own), "setValue(" + Report.quote(own) + ")");
-        expectEqual(own, key.getValue(own), "getValue(" + Report.quote(own) + ")");
-        expect(sorted(key.getValuesNames()).contains(own), "getValuesNames() lists no " + Report.quote(own));
-        expectEqual(true, key.deleteValue(own), "deleteValue(" + Report.quote(own) + ")");
+        TreeSet<String> values = sorted(key.getValuesNames());
+        TreeSet<String> keys = sorted(key.getSubkeysNames());
+        for (String[] text : OTHER_PROGRAMS) {
+            String name = text[0];
+            expect(values.contains(name), "getValuesNames() lists no " + Report.quote(name) + ": " + values);
+            expect(keys.contains(name), "getSubkeysNames() lists no " + Report.quote(name) + ": " + keys);
+            expectEqual(text[1], key.getValue(name), "getValue(" + Report.quote(name) + ") of a value reg.exe stored");
+            RegistryKey named = subkey(name);
+            expectEqual(text[1], named.getValue("Stand"), "getValue(\"Stand\") in the key " + Report.quote(name));
+            expectEqual(1, lengthOf(named.getValuesNames()), "getValuesNames() in the key " + Report.quote(name));
+            expectEqual(true, named.setValue("own", "x"), "setValue(\"own\") in the key " + Report.quote(name));
+            expectEqual(true, named.deleteValue("own"), "deleteValue(\"own\") in the key " + Report.quote(name));
+            expectEqual(true, key.deleteValue(name), "deleteValue(" + Report.quote(name) + ")");
+            expectEqual(null, key.getValue(name), "getValue(" + Report.quote(name) + ") after deleteValue");
+            expectEqual(false, named.delete(), "delete() of the key " + Report.quote(name) + " (false means success)");
+            expectEqual(1, Programs.reg("query", base + "\\" + name).exitCode,
+                    "reg query of the deleted key " + Report.quote(name) + ", exit code");
+        }
+    }
+
+    /**
+     * What the client stores itself keeps its bytes (modified UTF-8 through
+     * the ANSI functions) and reads back as it was, as value, name and key,
+     * where the system's ANSI code page takes every byte as a character of
+     * its own (all Western and Cyrillic ones); in a double-byte code page
+     * most byte pairs are one character or none, and the check says so.
+     */
+    private void textTheClientStored() throws Exception {
+        Charset ansi = Charset.forName(System.getProperty("sun.jnu.encoding", "Cp1252"));
+        if (ansi.newEncoder().maxBytesPerChar() > 1) {
+            throw new Report.Skip("the ANSI code page " + ansi + " doesn't take every byte as a character");
+        }
+        for (String own : new String[] {"J\u00fcrgen \u20ac \u4e2d", "\u0426\u0435\u043d\u0430 \u2116 5",
+                "\u0141ukasz \ud834\udd1e"}) {
+            expectEqual(true, key.setValue(own, own), "setValue(" + Report.quote(own) + ")");
+            expectEqual(own, key.getValue(own), "getValue(" + Report.quote(own) + ")");
+            expect(sorted(key.getValuesNames()).contains(own), "getValuesNames() lists no " + Report.quote(own));
+            expectEqual(true, key.deleteValue(own), "deleteValue(" + Report.quote(own) + ")");
+            RegistryKey created = subkey(own);
+            expectEqual(false, created.create(), "create() of " + Report.quote(own));
+            expect(sorted(key.getSubkeysNames()).contains(own), "getSubkeysNames() lists no " + Report.quote(own));
+            expectEqual(true, created.setValue("v", own), "setValue in the key " + Report.quote(own));
+            expectEqual(own, created.getValue("v"), "getValue in the key " + Report.quote(own));
+            expectEqual(false, created.delete(), "delete() of " + Report.quote(own) + " (false means success)");
+        }
     }
 
     private void deleteValues() {

@@ -1,7 +1,7 @@
 // Replaces one function in a loaded module's import address table, so that a
 // test sees the arguments a library passes at the call itself.
-#ifndef KELBRIN_TESTS_IMPORT_HOOK_H
-#define KELBRIN_TESTS_IMPORT_HOOK_H
+#ifndef TESTING_IMPORT_HOOK_H
+#define TESTING_IMPORT_HOOK_H
 
 #include <windows.h>
 
