@@ -107,6 +107,30 @@ function(add_test_locale locale variable)
   set(${variable} ${CMAKE_BINARY_DIR}/locale PARENT_SCOPE)
 endfunction()
 
+# add_code_page_runs(<prefix> <program> FILTER <gtest filter>
+#                    PAGES <code page:locale>... [LOCK_WINDOWS])
+# One more run of a program made by add_wine_gtest per ANSI code page, named
+# <prefix><code page>, with the tests of the filter only and the locale that
+# gives Wine that code page (add_test_locale): 1251:ru_RU runs it under
+# Windows-1251.
+function(add_code_page_runs prefix program)
+  cmake_parse_arguments(C "LOCK_WINDOWS" "FILTER" "PAGES" ${ARGN})
+  set(lock)
+  if(C_LOCK_WINDOWS)
+    set(lock LOCK_WINDOWS)
+  endif()
+  foreach(page ${C_PAGES})
+    string(REPLACE ":" ";" page ${page})
+    list(GET page 0 number)
+    list(GET page 1 locale)
+    add_test_locale(${locale} locale_path)
+    add_wine_gtest_run(${prefix}${number} ${program}
+      ARGS --gtest_filter=${C_FILTER}
+      ENVIRONMENT LOCPATH=${locale_path} LC_ALL=${locale}.UTF-8 LANG=${locale}.UTF-8
+      ${lock})
+  endforeach()
+endfunction()
+
 # add_size_check(<name> <target> <most bytes>)
 # A native test: the built file stays lean. The C++ library's unwinder or a
 # thread runtime linked in by mistake (a destructor in code built with
