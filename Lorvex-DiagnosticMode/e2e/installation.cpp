@@ -68,6 +68,15 @@ Started keepHandles(const PROCESS_INFORMATION& info, DWORD creationFlags, Starte
 
 Started start(const std::string& commandLine, const std::string& directory,
               const Environment& extra, DWORD creationFlags) {
+  Started begun = tryStart(commandLine, directory, extra, creationFlags);
+  if (begun.startError != 0) {
+    ADD_FAILURE() << "cannot start " << commandLine << ": error " << begun.startError;
+  }
+  return begun;
+}
+
+Started tryStart(const std::string& commandLine, const std::string& directory,
+                 const Environment& extra, DWORD creationFlags) {
   Started begun;
   begun.dateBefore = todaySuffix();
   std::string environment = environmentBlock(extra);
@@ -79,7 +88,7 @@ Started start(const std::string& commandLine, const std::string& directory,
   begun.startTick = GetTickCount64();
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, creationFlags,
                       environment.data(), directory.c_str(), &startup, &info)) {
-    ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
+    begun.startError = GetLastError();
     return begun;
   }
   return keepHandles(info, creationFlags, begun);

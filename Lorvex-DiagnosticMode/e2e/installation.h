@@ -26,6 +26,7 @@ struct Started {
   HANDLE thread = nullptr;  // kept only when started suspended, for resume
   ULONGLONG startTick = 0;
   std::string dateBefore;  // the UTC date suffix just before the start
+  DWORD startError = 0;    // CreateProcess's error when it failed, else 0
 };
 
 // What one run of a program gave.
@@ -46,6 +47,9 @@ using test_program::todaySuffix;
 // program inherits this process's environment plus `extra`.
 Started start(const std::string& commandLine, const std::string& directory,
               const Environment& extra, DWORD creationFlags = 0);
+// The same, but a start that fails is no test failure: startError tells.
+Started tryStart(const std::string& commandLine, const std::string& directory,
+                 const Environment& extra, DWORD creationFlags = 0);
 // The same with a command line and directory in UTF-16, for names that the
 // ANSI code page lacks letters for.
 Started start(const std::wstring& commandLine, const std::wstring& directory,

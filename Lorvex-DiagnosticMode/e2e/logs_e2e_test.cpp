@@ -271,6 +271,7 @@ std::vector<std::string> moreLines(const std::string& log, const std::string& ta
   return more;
 }
 
+const char kNotStarted[] = "the test could not start a launcher";
 const char kBrokenTrace[] = "the trace log is not whole lines of the runs";
 const char kBrokenRecords[] = "the day's log is not the launchers' and runtimes' whole writes";
 
@@ -309,8 +310,27 @@ std::string atOnceRound(int round, bool serialised) {
       environment.push_back({"LORVEX_HOOK_FILE_MUTEX", mutexName});
       environment.push_back({"LORVEX_STANDIN_WRITE_MUTEX", mutexName});
     }
-    launchers[i] = start("\"" + installation.path("Lorvex.exe") + "\" -c " + names[i],
-                         installation.dir(), environment, CREATE_SUSPENDED);
+    launchers[i] = tryStart("\"" + installation.path("Lorvex.exe") + "\" -c " + names[i],
+                            installation.dir(), environment, CREATE_SUSPENDED);
+  }
+  // A launcher the test could not start ran no code of its own: the round
+  // ends here, with the others, which have not run either.
+  std::string notStarted;
+  for (int i = 0; i < kAtOnce; ++i)
+    if (launchers[i].startError != 0)
+      notStarted += std::string(kNotStarted) + " " + tags[i] + ": error " +
+                    std::to_string(launchers[i].startError) + "\n";
+  if (!notStarted.empty()) {
+    for (Started& launcher : launchers) {
+      if (launcher.process == nullptr) continue;
+      TerminateProcess(launcher.process, 1);
+      WaitForSingleObject(launcher.process, 10000);
+      CloseHandle(launcher.thread);
+      CloseHandle(launcher.process);
+    }
+    CloseHandle(started);
+    CloseHandle(until);
+    return notStarted;
   }
   for (Started& launcher : launchers) resume(launcher);
 
@@ -381,9 +401,21 @@ TEST_F(LaunchersAtOnce, KeepEveryTraceLineAndEveryRecordWhole) {
   const int rounds = atOnceRounds();
   int faulty = 0, brokenTraces = 0, brokenRecords = 0;
   const ULONGLONG begin = GetTickCount64();
+  int redone = 0;
   for (int round = 0; round < rounds; ++round) {
     const std::string fault = atOnceRound(round, serialised);
     if (fault.empty()) continue;
+    // Under load Wine now and then fails to set up a new process
+    // (CreateProcess gives error 1359). Nothing of the launchers ran in such
+    // a round: it is run again, at most twice per test, and said so. On
+    // Windows a failed start is a failure like any other.
+    if (fault.compare(0, sizeof kNotStarted - 1, kNotStarted) == 0 && test_program::runningUnderWine() &&
+        redone < 2) {
+      std::printf("round %d run again: %s", round, fault.c_str());
+      ++redone;
+      --round;
+      continue;
+    }
     brokenTraces += fault.find(kBrokenTrace) != std::string::npos;
     brokenRecords += fault.find(kBrokenRecords) != std::string::npos;
     if (++faulty <= 3) ADD_FAILURE() << "round " << round << ":\n" << fault;
