@@ -38,27 +38,6 @@ class HeapBlock {
   T* block_ = nullptr;
 };
 
-// Room inside the object itself, that is on the caller's stack, for up to
-// InlineCount elements.
-template <typename T, std::size_t InlineCount>
-class Scratch {
- public:
-  Scratch() = default;
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  // Room for `count` elements, valid until the next call or the object's
-  // end; null when the heap has no block that large.
-  T* room(std::size_t count) {
-    heap_.release();
-    return count <= InlineCount ? inline_ : heap_.take(count);
-  }
-
- private:
-  T inline_[InlineCount];
-  HeapBlock<T> heap_;
-};
-
 // Room in memory the caller lends and doesn't use meanwhile (the unused end
 // of a work buffer on its stack), for up to spareCount elements.
 template <typename T>
@@ -68,7 +47,8 @@ class SpareRoom {
   SpareRoom(const SpareRoom&) = delete;
   SpareRoom& operator=(const SpareRoom&) = delete;
 
-  // As Scratch::room.
+  // Room for `count` elements, valid until the next call or the object's
+  // end; null when the heap has no block that large.
   T* room(std::size_t count) {
     heap_.release();
     return count <= spareCount_ ? spare_ : heap_.take(count);
@@ -78,6 +58,23 @@ class SpareRoom {
   T* spare_;
   std::size_t spareCount_;
   HeapBlock<T> heap_;
+};
+
+// Room inside the object itself, that is on the caller's stack, for up to
+// InlineCount elements.
+template <typename T, std::size_t InlineCount>
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // As SpareRoom::room.
+  T* room(std::size_t count) { return room_.room(count); }
+
+ private:
+  T inline_[InlineCount];
+  SpareRoom<T> room_{inline_, InlineCount};
 };
 
 #endif
