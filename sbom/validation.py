@@ -56,10 +56,10 @@ def validator(schema_dir=None):
     try:
         # jsonschema 4.18 and later resolve through a registry; without a
         # retrieve function it never fetches.
-        from referencing import Registry, Resource
+        from referencing import Registry
         from referencing.jsonschema import DRAFT7
         registry = Registry().with_resources(
-            (uri, Resource.from_contents(schema, default_specification=DRAFT7))
+            (uri, DRAFT7.create_resource(schema))
             for uri, schema in store.items())
         return jsonschema.Draft7Validator(main, registry=registry, format_checker=checker)
     except ImportError:
