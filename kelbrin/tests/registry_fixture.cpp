@@ -22,11 +22,12 @@ void recordWide(const char* function, HKEY key, const wchar_t* path, REGSAM acce
   calls.push_back({function, bits(key), "", path ? std::u16string(path, path + wcslen(path)) : u"", access, 0, {}});
 }
 
-// True when this call is the one to fail; its status is then `*status`.
-bool failing(const char* function, LONG* status) {
-  if (injected.callsLeft == 0 || injected.function != function || --injected.callsLeft != 0) return false;
-  *status = injected.status;
-  return true;
+// The injected status when this call is the one to fail, else what the
+// real function gives.
+template <typename Call>
+LONG failOrCall(const char* function, Call call) {
+  if (injected.callsLeft == 0 || injected.function != function || --injected.callsLeft != 0) return call();
+  return injected.status;
 }
 
 LONG opened(LONG status, PHKEY result) {
@@ -36,24 +37,20 @@ LONG opened(LONG status, PHKEY result) {
 
 LONG WINAPI openHook(HKEY key, LPCSTR path, DWORD options, REGSAM access, PHKEY result) {
   record("RegOpenKeyExA", key, path, access);
-  LONG status;
-  if (failing("RegOpenKeyExA", &status)) return status;
-  return opened(RegOpenKeyExA(key, path, options, access, result), result);
+  return failOrCall("RegOpenKeyExA", [&] { return opened(RegOpenKeyExA(key, path, options, access, result), result); });
 }
 
 LONG WINAPI openWideHook(HKEY key, LPCWSTR path, DWORD options, REGSAM access, PHKEY result) {
   recordWide("RegOpenKeyExW", key, path, access);
-  LONG status;
-  if (failing("RegOpenKeyExW", &status)) return status;
-  return opened(RegOpenKeyExW(key, path, options, access, result), result);
+  return failOrCall("RegOpenKeyExW", [&] { return opened(RegOpenKeyExW(key, path, options, access, result), result); });
 }
 
 LONG WINAPI createHook(HKEY key, LPCSTR path, DWORD reserved, LPSTR cls, DWORD options, REGSAM access,
                        LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition) {
   record("RegCreateKeyExA", key, path, access);
-  LONG status;
-  if (failing("RegCreateKeyExA", &status)) return status;
-  return opened(RegCreateKeyExA(key, path, reserved, cls, options, access, security, result, disposition), result);
+  return failOrCall("RegCreateKeyExA", [&] {
+    return opened(RegCreateKeyExA(key, path, reserved, cls, options, access, security, result, disposition), result);
+  });
 }
 
 LONG WINAPI closeHook(HKEY key) {
@@ -70,31 +67,25 @@ LONG WINAPI closeHook(HKEY key) {
 LONG WINAPI enumKeyWideHook(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved, LPWSTR cls,
                             LPDWORD classLength, PFILETIME written) {
   record("RegEnumKeyExW", key);
-  LONG status;
-  if (failing("RegEnumKeyExW", &status)) return status;
-  return RegEnumKeyExW(key, index, name, length, reserved, cls, classLength, written);
+  return failOrCall("RegEnumKeyExW",
+                    [&] { return RegEnumKeyExW(key, index, name, length, reserved, cls, classLength, written); });
 }
 
 LONG WINAPI enumValueWideHook(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved, LPDWORD type,
                               LPBYTE data, LPDWORD size) {
   record("RegEnumValueW", key);
-  LONG status;
-  if (failing("RegEnumValueW", &status)) return status;
-  return RegEnumValueW(key, index, name, length, reserved, type, data, size);
+  return failOrCall("RegEnumValueW",
+                    [&] { return RegEnumValueW(key, index, name, length, reserved, type, data, size); });
 }
 
 LONG WINAPI queryWideHook(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
   recordWide("RegQueryValueExW", key, name);
-  LONG status;
-  if (failing("RegQueryValueExW", &status)) return status;
-  return RegQueryValueExW(key, name, reserved, type, data, size);
+  return failOrCall("RegQueryValueExW", [&] { return RegQueryValueExW(key, name, reserved, type, data, size); });
 }
 
 LONG WINAPI queryHook(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
   record("RegQueryValueExA", key, name);
-  LONG status;
-  if (failing("RegQueryValueExA", &status)) return status;
-  return RegQueryValueExA(key, name, reserved, type, data, size);
+  return failOrCall("RegQueryValueExA", [&] { return RegQueryValueExA(key, name, reserved, type, data, size); });
 }
 
 // Wine's RegSetValueExA stores a terminator after string data whatever the
@@ -104,37 +95,27 @@ LONG WINAPI setHook(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
   record("RegSetValueExA", key, name);
   calls.back().type = type;
   calls.back().data.assign(reinterpret_cast<const char*>(data), size);
-  LONG status;
-  if (failing("RegSetValueExA", &status)) return status;
-  return RegSetValueExA(key, name, reserved, type, data, size);
+  return failOrCall("RegSetValueExA", [&] { return RegSetValueExA(key, name, reserved, type, data, size); });
 }
 
 LONG WINAPI deleteValueHook(HKEY key, LPCSTR name) {
   record("RegDeleteValueA", key, name);
-  LONG status;
-  if (failing("RegDeleteValueA", &status)) return status;
-  return RegDeleteValueA(key, name);
+  return failOrCall("RegDeleteValueA", [&] { return RegDeleteValueA(key, name); });
 }
 
 LONG WINAPI deleteValueWideHook(HKEY key, LPCWSTR name) {
   recordWide("RegDeleteValueW", key, name);
-  LONG status;
-  if (failing("RegDeleteValueW", &status)) return status;
-  return RegDeleteValueW(key, name);
+  return failOrCall("RegDeleteValueW", [&] { return RegDeleteValueW(key, name); });
 }
 
 LONG WINAPI deleteKeyHook(HKEY key, LPCSTR path) {
   record("RegDeleteKeyA", key, path);
-  LONG status;
-  if (failing("RegDeleteKeyA", &status)) return status;
-  return RegDeleteKeyA(key, path);
+  return failOrCall("RegDeleteKeyA", [&] { return RegDeleteKeyA(key, path); });
 }
 
 LONG WINAPI deleteKeyWideHook(HKEY key, LPCWSTR path) {
   recordWide("RegDeleteKeyW", key, path);
-  LONG status;
-  if (failing("RegDeleteKeyW", &status)) return status;
-  return RegDeleteKeyW(key, path);
+  return failOrCall("RegDeleteKeyW", [&] { return RegDeleteKeyW(key, path); });
 }
 
 // Every function must be imported but RegQueryValueExA, which only names in
